@@ -1,0 +1,85 @@
+#include "modules/Module.h"
+
+#include <cstring>
+
+#include "platform/assets/AssetInstance.h"
+#include "platform/core/UTF8String.h"
+
+namespace Kel {
+namespace Sorn {
+
+namespace {
+
+// The cached function for key, else the getter's answer, cached when not null.
+// When the cache cannot store (no memory), the answer is still returned, uncached.
+template <class Function, class Getter>
+Function Lookup(TranslationFunctionCache<Function>& cache, Getter getter, const char* key)
+{
+    if (!key)
+        return nullptr;
+    const std::string_view text(key, std::strlen(key));
+    const auto found = cache.find(text);
+    if (found != cache.end())
+        return found->second;
+    const Function function = getter(key);
+    if (!function)
+        return nullptr;
+    try {
+        cache.emplace(ByteString(text.data(), text.size()), function);
+    } catch (const std::bad_alloc&) {
+    }
+    return function;
+}
+
+// Keyed by the first string of the asset's type query; the second is not looked at.
+template <class Function, class Getter>
+Function LookupByAsset(TranslationFunctionCache<Function>& cache, Getter getter, const IAssetInstance& asset)
+{
+    norvane::platform::core::string::UTF8String first;
+    norvane::platform::core::string::UTF8String second;
+    asset.GetTypeInfo(first, second);
+    return Lookup(cache, getter, first.value());
+}
+
+} // namespace
+
+Module::Module(Devices::PluginHandle plugin, MaterialGetter material, EnvironmentSceneGetter environmentScene,
+               EnvironmentReflectionGetter environmentReflection, LightGetter light, SceneEffectGetter sceneEffect,
+               SetProceduralTextureMapEntry setProceduralTextureMap) noexcept
+    : mPlugin(plugin),
+      mMaterialGetter(material),
+      mEnvironmentSceneGetter(environmentScene),
+      mEnvironmentReflectionGetter(environmentReflection),
+      mLightGetter(light),
+      mSceneEffectGetter(sceneEffect),
+      mSetProceduralTextureMap(setProceduralTextureMap)
+{
+}
+
+MaterialTranslationFunction Module::LookupMaterialFunction(const char* key)
+{
+    return Lookup(mMaterialCache, mMaterialGetter, key);
+}
+
+EnvironmentSceneTranslationFunction Module::LookupEnvironmentSceneFunction(const IAssetInstance& asset)
+{
+    return LookupByAsset(mEnvironmentSceneCache, mEnvironmentSceneGetter, asset);
+}
+
+EnvironmentReflectionTranslationFunction Module::LookupEnvironmentReflectionFunction(const IAssetInstance& asset)
+{
+    return LookupByAsset(mEnvironmentReflectionCache, mEnvironmentReflectionGetter, asset);
+}
+
+LightTranslationFunction Module::LookupLightFunction(const char* key)
+{
+    return Lookup(mLightCache, mLightGetter, key);
+}
+
+SceneEffectTranslationFunction Module::LookupSceneEffectFunction(const char* key)
+{
+    return Lookup(mSceneEffectCache, mSceneEffectGetter, key);
+}
+
+} // namespace Sorn
+} // namespace Kel

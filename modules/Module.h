@@ -1,0 +1,53 @@
+// One loaded translation module: its entry points and, per kind of
+// translation, the functions its getters answered.
+#pragma once
+#include "modules/ModuleContract.h"
+#include "modules/ObjModelAllocator.h"
+#include "platform/devices/PluginHandler.h"
+
+namespace Kel {
+namespace Sorn {
+
+/// Translation functions of one kind, keyed by the text their getter was given.
+/// Entries are added, never replaced or removed; values are never null.
+template <class Function>
+using TranslationFunctionCache = ByteStringMap<Function>;
+
+class Module {
+public:
+    Module(Devices::PluginHandle plugin, MaterialGetter material, EnvironmentSceneGetter environmentScene,
+           EnvironmentReflectionGetter environmentReflection, LightGetter light, SceneEffectGetter sceneEffect,
+           SetProceduralTextureMapEntry setProceduralTextureMap) noexcept;
+
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    /// The function for key; the getter is asked only until it first answers one.
+    MaterialTranslationFunction LookupMaterialFunction(const char* key);
+    /// Keyed by the first string of the asset's type query, asked at every call.
+    EnvironmentSceneTranslationFunction LookupEnvironmentSceneFunction(const IAssetInstance& asset);
+    /// Keyed like LookupEnvironmentSceneFunction, with a cache of its own.
+    EnvironmentReflectionTranslationFunction LookupEnvironmentReflectionFunction(const IAssetInstance& asset);
+    LightTranslationFunction LookupLightFunction(const char* key);
+    SceneEffectTranslationFunction LookupSceneEffectFunction(const char* key);
+
+    /// The module's "SetProceduralTextureMap", or null when it has none.
+    SetProceduralTextureMapEntry SetProceduralTextureMapHook() const noexcept { return mSetProceduralTextureMap; }
+
+private:
+    Devices::PluginHandle mPlugin; // kept, not used after loading
+    MaterialGetter mMaterialGetter;
+    TranslationFunctionCache<MaterialTranslationFunction> mMaterialCache;
+    EnvironmentSceneGetter mEnvironmentSceneGetter;
+    TranslationFunctionCache<EnvironmentSceneTranslationFunction> mEnvironmentSceneCache;
+    EnvironmentReflectionGetter mEnvironmentReflectionGetter;
+    TranslationFunctionCache<EnvironmentReflectionTranslationFunction> mEnvironmentReflectionCache;
+    LightGetter mLightGetter;
+    TranslationFunctionCache<LightTranslationFunction> mLightCache;
+    SceneEffectGetter mSceneEffectGetter;
+    TranslationFunctionCache<SceneEffectTranslationFunction> mSceneEffectCache;
+    SetProceduralTextureMapEntry mSetProceduralTextureMap;
+};
+
+} // namespace Sorn
+} // namespace Kel

@@ -1,0 +1,158 @@
+#include "os/DynamicLibrary.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <sys/stat.h>
+#endif
+
+#include <vector>
+
+namespace Kel {
+namespace Os {
+
+#if defined(_WIN32)
+
+namespace {
+
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text, int length)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, &narrow[0], size, nullptr, nullptr);
+    return narrow;
+}
+
+} // namespace
+
+void* OpenLibrary(const std::string& path) noexcept
+{
+    try {
+        const std::wstring wide = Widen(path);
+        if (wide.empty())
+            return nullptr;
+        // Dependencies are looked for beside the library itself, then in the
+        // system folders; never in the current folder. No error dialog.
+        const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        HMODULE module = LoadLibraryExW(wide.c_str(), nullptr,
+                                        LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        SetErrorMode(previous);
+        return module;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* FindSymbol(void* library, const char* name) noexcept
+{
+    if (!library || !name)
+        return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+bool IsLibraryLoaded(const std::string& path) noexcept
+{
+    try {
+        HMODULE module = nullptr;
+        return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, Widen(path).c_str(), &module) &&
+               module;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string FolderOfBinary(const void* address)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+        return std::string();
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return std::string();
+        if (length < buffer.size()) {
+            std::string path = Narrow(buffer.data(), static_cast<int>(length));
+            const std::size_t slash = path.find_last_of("\\/");
+            return slash == std::string::npos ? std::string() : path.substr(0, slash);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool IsRegularFile(const std::string& path) noexcept
+{
+    try {
+        const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsAbsolutePath(const std::string& path) noexcept
+{
+    // A drive letter with a separator, or a UNC path.
+    if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'))
+        return true;
+    return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+}
+
+#else
+
+void* OpenLibrary(const std::string& path) noexcept { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+void* FindSymbol(void* library, const char* name) noexcept
+{
+    if (!library || !name)
+        return nullptr;
+    return dlsym(library, name);
+}
+
+bool IsLibraryLoaded(const std::string& path) noexcept
+{
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    dlclose(library); // drops only the reference RTLD_NOLOAD took
+    return true;
+}
+
+std::string FolderOfBinary(const void* address)
+{
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return std::string();
+    const std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool IsRegularFile(const std::string& path) noexcept
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool IsAbsolutePath(const std::string& path) noexcept { return !path.empty() && path[0] == '/'; }
+
+#endif
+
+} // namespace Os
+} // namespace Kel

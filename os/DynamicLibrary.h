@@ -1,0 +1,33 @@
+// Loading shared libraries, behind a header that includes nothing from the OS.
+// Linked into the translator library and the device stand-in.
+#pragma once
+#include <string>
+
+namespace Kel {
+namespace Os {
+
+/// Loads the library at an absolute UTF-8 path with every symbol bound now and
+/// kept local, so a library with an unresolved dependency is refused here, not
+/// at its first call. Null on any failure. Nothing is ever unloaded.
+void* OpenLibrary(const std::string& path) noexcept;
+/// The exported symbol's address, or null.
+void* FindSymbol(void* library, const char* name) noexcept;
+/// Whether the library at that path is loaded in this process.
+bool IsLibraryLoaded(const std::string& path) noexcept;
+/// The folder (no trailing separator) of the loaded binary that holds address;
+/// empty when it cannot be told.
+std::string FolderOfBinary(const void* address);
+/// Whether path names an existing regular file.
+bool IsRegularFile(const std::string& path) noexcept;
+/// Whether path is absolute on this platform.
+bool IsAbsolutePath(const std::string& path) noexcept;
+
+/// The platform's folder separator.
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+} // namespace Os
+} // namespace Kel

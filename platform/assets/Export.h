@@ -1,0 +1,8 @@
+#pragma once
+#include "platform/ApiMacros.h"
+
+#if defined(NORVANEASSETS_EXPORTS)
+#define NORVANEASSETS_API KEL_DLL_EXPORT
+#else
+#define NORVANEASSETS_API KEL_DLL_IMPORT
+#endif

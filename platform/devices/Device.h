@@ -1,0 +1,135 @@
+// The graphics device layer: the virtual device and the objects translation
+// modules make through it.
+#pragma once
+#include <cstddef>
+
+#include "platform/devices/Export.h"
+#include "platform/objects/AAttachable.h"
+
+namespace Kel {
+namespace Objects {
+class UString;
+}
+
+namespace Devices {
+
+using Objects::UString;
+
+/// A device effect, named by an interned text.
+class KELDEVICES_API Effect {
+public:
+    explicit Effect(UString* name) noexcept : mName(name) {}
+    UString* Name() const noexcept { return mName; }
+
+private:
+    UString* mName;
+};
+
+/// An instance of an effect, as a material translation yields it.
+class KELDEVICES_API EffectInstance {
+public:
+    explicit EffectInstance(Effect& effect) noexcept : mEffect(&effect) {}
+    virtual ~EffectInstance();
+    /// The effect this instance was made from.
+    Effect* GetEffect() const noexcept { return mEffect; }
+
+private:
+    Effect* mEffect;
+};
+
+/// The class of every effect instance of the stock basic material.
+class KELDEVICES_API BasicMaterialEffectInstance : public EffectInstance {
+public:
+    using EffectInstance::EffectInstance;
+    /// Switches image-based lighting on or off. Off by default.
+    void UseIBLFlag(bool on) noexcept { mUseIBL = on; }
+    bool UseIBLFlag() const noexcept { return mUseIBL; }
+
+private:
+    bool mUseIBL = false;
+};
+
+/// A shade fragment (scene environment or scene effect).
+class KELDEVICES_API AFragment {
+public:
+    explicit AFragment(UString* name) noexcept : mName(name) {}
+    virtual ~AFragment();
+    UString* Name() const noexcept { return mName; }
+
+private:
+    UString* mName;
+};
+
+/// An instance of a fragment (environment reflection).
+class KELDEVICES_API AFragmentInstance {
+public:
+    explicit AFragmentInstance(AFragment& fragment) noexcept : mFragment(&fragment) {}
+    virtual ~AFragmentInstance();
+    AFragment* GetFragment() const noexcept { return mFragment; }
+
+private:
+    AFragment* mFragment;
+};
+
+/// A light of the device.
+class KELDEVICES_API LightInstance {
+public:
+    explicit LightInstance(UString* type) noexcept : mType(type) {}
+    virtual ~LightInstance();
+    UString* Type() const noexcept { return mType; }
+
+private:
+    UString* mType;
+};
+
+/// A texture of the device; procedural texture data hangs on it as an attachment.
+class KELDEVICES_API TextureInstance : public Objects::AAttachable {
+public:
+    TextureInstance(int width, int height) noexcept : mWidth(width), mHeight(height) {}
+    ~TextureInstance() override;
+    int Width() const noexcept { return mWidth; }
+    int Height() const noexcept { return mHeight; }
+
+private:
+    int mWidth;
+    int mHeight;
+};
+
+/// The generator state of a procedurally made texture, attached to its
+/// TextureInstance under InterfaceID().
+class KELDEVICES_API ProceduralTextureData : public Objects::IAttachment {
+public:
+    ~ProceduralTextureData() override;
+    /// The attachment key of procedural texture data.
+    static UString* InterfaceID();
+};
+
+/// Counted references: a holder acquires once and releases once.
+class KELDEVICES_API IReferenceCounted {
+public:
+    virtual void Acquire() = 0;
+    virtual void Release() = 0;
+
+protected:
+    virtual ~IReferenceCounted();
+};
+
+/// A graphics device. It owns every object made through it; they live until
+/// the device is destroyed.
+class KELDEVICES_API AVirtualDevice : public IReferenceCounted {
+public:
+    /// The effect of that name, made on first request.
+    virtual Effect* GetEffect(UString* name) = 0;
+    /// A new instance of effect; a BasicMaterialEffectInstance for the stock basic material.
+    virtual EffectInstance* CreateEffectInstance(Effect& effect) = 0;
+    virtual AFragment* CreateFragment(UString* name) = 0;
+    virtual AFragmentInstance* CreateFragmentInstance(AFragment& fragment) = 0;
+    virtual LightInstance* CreateLightInstance(UString* type) = 0;
+    virtual TextureInstance* CreateTextureInstance(int width, int height) = 0;
+
+protected:
+    ~AVirtualDevice() override;
+};
+
+} // namespace Devices
+} // namespace Kel

@@ -1,0 +1,8 @@
+#pragma once
+#include "platform/ApiMacros.h"
+
+#if defined(KELDEVICES_EXPORTS)
+#define KELDEVICES_API KEL_DLL_EXPORT
+#else
+#define KELDEVICES_API KEL_DLL_IMPORT
+#endif

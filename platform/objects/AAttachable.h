@@ -1,0 +1,47 @@
+// Objects that carry attachments keyed by interned interface names.
+#pragma once
+#include <cstddef>
+
+#include "platform/objects/Export.h"
+
+namespace Kel {
+namespace Objects {
+
+class UString;
+
+/// Data hung on an AAttachable; owned by it once attached.
+class KELOBJECTS_API IAttachment {
+public:
+    virtual ~IAttachment();
+};
+
+/// Holds at most one attachment per key; destroys them with itself.
+class KELOBJECTS_API AAttachable {
+public:
+    AAttachable() noexcept = default;
+    virtual ~AAttachable();
+
+    /// Attaches under key, replacing (and destroying) an earlier one. False for
+    /// a null key or attachment; the attachment is then not taken.
+    bool AddAttachment(UString* key, IAttachment* attachment);
+    /// Destroys the attachment under key. False when there is none.
+    bool RemoveAttachment(UString* key);
+    /// The attachment under key, or null.
+    IAttachment* GetAttachment(UString* key) const noexcept;
+    std::size_t AttachmentCount() const noexcept { return mCount; }
+
+    AAttachable(const AAttachable&) = delete;
+    AAttachable& operator=(const AAttachable&) = delete;
+
+private:
+    struct Slot {
+        UString* key;
+        IAttachment* attachment;
+    };
+    Slot* mSlots = nullptr;
+    std::size_t mCount = 0;
+    std::size_t mCapacity = 0;
+};
+
+} // namespace Objects
+} // namespace Kel

@@ -1,0 +1,28 @@
+// Interned wide strings: equal texts share one handle, so handles are compared
+// by identity.
+#pragma once
+#include "platform/objects/Export.h"
+
+namespace Kel {
+namespace Objects {
+
+/// An interned text. Handles live for the whole process and are never freed.
+class KELOBJECTS_API UString {
+public:
+    const wchar_t* Text() const noexcept { return mText; }
+
+    UString(const UString&) = delete;
+    UString& operator=(const UString&) = delete;
+
+private:
+    friend class UStringTable;
+    explicit UString(const wchar_t* text) noexcept : mText(text) {}
+    const wchar_t* mText;
+};
+
+/// The handle for a text; the same handle for the same text on every thread.
+/// Null only for a null text.
+KELOBJECTS_API UString* Intern(const wchar_t* text);
+
+} // namespace Objects
+} // namespace Kel

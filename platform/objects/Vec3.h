@@ -1,0 +1,13 @@
+#pragma once
+
+namespace Kel {
+
+/// Three components, stored in x, y, z order.
+template <class T>
+struct vec3 {
+    T x, y, z;
+};
+
+static_assert(sizeof(vec3<float>) == 3 * sizeof(float), "vec3<float> is three packed floats");
+
+} // namespace Kel

@@ -1,0 +1,8 @@
+#pragma once
+#include "platform/ApiMacros.h"
+
+#if defined(KELTARVO_EXPORTS)
+#define KELTARVO_API KEL_DLL_EXPORT
+#else
+#define KELTARVO_API KEL_DLL_IMPORT
+#endif

@@ -1,0 +1,67 @@
+// The ray-tracing toolkit: it mirrors rasterised materials and lights for the
+// ray tracer. Hosts and the translator bind it lazily, on the first call.
+#pragma once
+#include "platform/core/Units.h"
+#include "platform/tarvo/Export.h"
+
+namespace norvane {
+namespace platform {
+namespace assets {
+class IAssetInstance;
+}
+namespace core {
+namespace string {
+class UTF8String;
+}
+} // namespace core
+} // namespace platform
+} // namespace norvane
+
+namespace Kel {
+namespace Objects {
+template <class K>
+struct _Hasher;
+template <class V, class K, class H>
+class _HashMap;
+} // namespace Objects
+
+namespace Devices {
+class EffectInstance;
+class LightInstance;
+class TextureInstance;
+} // namespace Devices
+
+namespace Tarvo {
+
+class RenderDevice;
+
+namespace TarvoShaderInterface {
+class AMaterial;
+}
+
+/// The procedural texture map a material translation hands over.
+using ProceduralTextureMap =
+    Objects::_HashMap<Devices::TextureInstance*, const norvane::platform::assets::IAssetInstance*,
+                      Objects::_Hasher<const norvane::platform::assets::IAssetInstance*>>;
+
+class KELTARVO_API TarvoToolkit {
+public:
+    /// The ray tracer's device; null while no ray tracer runs.
+    static RenderDevice* Device();
+    /// The ray tracer's material for a material asset, or null.
+    static TarvoShaderInterface::AMaterial* TranslateMirelMaterial(norvane::platform::assets::IAssetInstance& asset,
+                                                                    norvane::platform::core::string::UTF8String& tag,
+                                                                    qor::IDesignPropertyUnits::teType unit,
+                                                                    float photometricScale,
+                                                                    ProceduralTextureMap* textures);
+    /// Ties the toolkit's material to a rasterised effect instance (which may be null).
+    static void RegisterMirelEffect(Devices::EffectInstance* effect, TarvoShaderInterface::AMaterial* material);
+};
+
+/// Mirrors a light (which may be null) for the ray tracer.
+KELTARVO_API void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
+                                      norvane::platform::core::string::UTF8String& key,
+                                      qor::IDesignPropertyUnits::teType unit, float photometricScale, bool fallback);
+
+} // namespace Tarvo
+} // namespace Kel

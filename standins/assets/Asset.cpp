@@ -1,0 +1,185 @@
+#include "standins/assets/Asset.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace norvane {
+namespace platform {
+namespace assets {
+
+IImplementationList::~IImplementationList() = default;
+IAssetInstance::~IAssetInstance() = default;
+IResolver::~IResolver() = default;
+IAssetLibraryManager::~IAssetLibraryManager() = default;
+
+// A list handed out by one query; it deletes itself when given back.
+class Asset::List final : public IImplementationList {
+public:
+    explicit List(const Asset& asset) : mAsset(asset) {}
+
+    std::int32_t GetCount() const override { return static_cast<std::int32_t>(mAsset.mEntries.size()); }
+
+    void GetName(std::int64_t index, UTF8String& name) const override
+    {
+        if (index >= 0 && static_cast<std::size_t>(index) < mAsset.mEntries.size())
+            name = mAsset.mEntries[static_cast<std::size_t>(index)].name.c_str();
+    }
+
+    void GetValue(std::int64_t index, UTF8String& value) const override
+    {
+        ++mAsset.mValueReads;
+        if (index >= 0 && static_cast<std::size_t>(index) < mAsset.mEntries.size())
+            value = mAsset.mEntries[static_cast<std::size_t>(index)].value.c_str();
+    }
+
+    void Release() const override
+    {
+        ++mAsset.mListReleases;
+        delete this;
+    }
+
+private:
+    const Asset& mAsset;
+};
+
+Asset::~Asset() = default;
+
+void Asset::SetImplementations(std::vector<Entry> entries)
+{
+    mEntries = std::move(entries);
+    mHasImplementations = true;
+}
+
+void Asset::ClearImplementations()
+{
+    mEntries.clear();
+    mHasImplementations = false;
+}
+
+void Asset::SetTypeInfo(std::string type, std::string subtype)
+{
+    mType = std::move(type);
+    mSubtype = std::move(subtype);
+    mHasTypeInfo = true;
+}
+
+void Asset::SetKeywords(std::vector<Keyword> keywords) { mKeywords = std::move(keywords); }
+
+const IImplementationList* Asset::GetImplementationList() const
+{
+    ++mListQueries;
+    if (!mHasImplementations)
+        return nullptr;
+    return new List(*this);
+}
+
+bool Asset::GetTypeInfo(UTF8String& type, UTF8String& subtype) const
+{
+    ++mTypeInfoQueries;
+    if (!mHasTypeInfo)
+        return false;
+    type = mType.c_str();
+    subtype = mSubtype.c_str();
+    return true;
+}
+
+bool Asset::GetKeyword(std::int64_t index, UTF8String& keyword, UTF8String& value) const
+{
+    ++mKeywordQueries;
+    if (index < 0 || static_cast<std::size_t>(index) >= mKeywords.size())
+        return false;
+    keyword = mKeywords[static_cast<std::size_t>(index)].keyword.c_str();
+    value = mKeywords[static_cast<std::size_t>(index)].value.c_str();
+    return true;
+}
+
+namespace {
+
+std::mutex gRootMutex; // guards gRoot
+std::string gRoot;
+
+bool IsAbsolute(const std::string& path)
+{
+#if defined(_WIN32)
+    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
+
+// A value names a file below the root: relative, no empty, "." or ".." step.
+bool IsContainedRelativePath(const std::string& value)
+{
+    if (value.empty() || value.find('\0') != std::string::npos || value.find(':') != std::string::npos)
+        return false;
+    if (value[0] == '/' || value[0] == '\\')
+        return false;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = value.find_first_of("/\\", start);
+        const std::string step = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (step.empty() || step == "." || step == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
+class RootResolver final : public IResolver {
+public:
+    bool Resolve(const UTF8String& value, UTF8String& fileName) const override
+    {
+        const std::string root = Library::Root();
+        if (root.empty() || !IsContainedRelativePath(value.string()))
+            return false;
+        fileName = (root + "/" + value.string()).c_str();
+        return true;
+    }
+};
+
+RootResolver gBuiltInResolver;
+std::atomic<IResolver*> gResolver{&gBuiltInResolver};
+std::atomic<int> gManagerRequests{0};
+
+class Manager final : public IAssetLibraryManager {
+public:
+    IResolver* GetResolver() override { return gResolver.load(); }
+};
+
+Manager gManager;
+
+} // namespace
+
+IAssetLibraryManager* GetIAssetLibraryManager()
+{
+    ++gManagerRequests;
+    return &gManager;
+}
+
+namespace Library {
+
+void SetRoot(const std::string& folder)
+{
+    if (!IsAbsolute(folder))
+        return;
+    std::lock_guard<std::mutex> lock(gRootMutex);
+    gRoot = folder;
+}
+
+std::string Root()
+{
+    std::lock_guard<std::mutex> lock(gRootMutex);
+    return gRoot;
+}
+
+IResolver* SetResolver(IResolver* resolver) { return gResolver.exchange(resolver ? resolver : &gBuiltInResolver); }
+
+int ManagerRequests() { return gManagerRequests.load(); }
+
+} // namespace Library
+
+} // namespace assets
+} // namespace platform
+} // namespace norvane

@@ -1,0 +1,85 @@
+// The stand-in asset library: in-memory assets and a resolver that maps an
+// implementation value to a file inside the library's root folder.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/assets/AssetInstance.h"
+
+namespace norvane {
+namespace platform {
+namespace assets {
+
+/// An asset held in memory. It counts the queries made of it, so that hosts and
+/// tests can tell what a translation asked.
+class NORVANEASSETS_API Asset : public IAssetInstance {
+public:
+    struct Entry {
+        std::string name;
+        std::string value;
+    };
+    struct Keyword {
+        std::string keyword;
+        std::string value;
+    };
+
+    Asset() = default;
+    ~Asset() override;
+
+    /// Gives the asset an implementation list (possibly empty).
+    void SetImplementations(std::vector<Entry> entries);
+    /// Removes the implementation list: the asset then answers null.
+    void ClearImplementations();
+    void SetTypeInfo(std::string type, std::string subtype);
+    void SetKeywords(std::vector<Keyword> keywords);
+
+    const IImplementationList* GetImplementationList() const override;
+    bool GetTypeInfo(UTF8String& type, UTF8String& subtype) const override;
+    bool GetKeyword(std::int64_t index, UTF8String& keyword, UTF8String& value) const override;
+
+    int ListQueries() const noexcept { return mListQueries; }
+    int ListReleases() const noexcept { return mListReleases; }
+    int TypeInfoQueries() const noexcept { return mTypeInfoQueries; }
+    int KeywordQueries() const noexcept { return mKeywordQueries; }
+    /// Entry values read through the lists handed out.
+    int ValueReads() const noexcept { return mValueReads; }
+
+private:
+    class List;
+    friend class List;
+
+    bool mHasImplementations = false;
+    std::vector<Entry> mEntries;
+    std::string mType;
+    std::string mSubtype;
+    bool mHasTypeInfo = false;
+    std::vector<Keyword> mKeywords;
+
+    mutable int mListQueries = 0;
+    mutable int mListReleases = 0;
+    mutable int mTypeInfoQueries = 0;
+    mutable int mKeywordQueries = 0;
+    mutable int mValueReads = 0;
+};
+
+/// The stand-in library manager's settings.
+namespace Library {
+
+/// The folder that implementation values are resolved in. Only an absolute
+/// folder is taken; until one is set nothing resolves.
+NORVANEASSETS_API void SetRoot(const std::string& folder);
+NORVANEASSETS_API std::string Root();
+
+/// Makes the manager answer resolver (null: the built-in one again); returns
+/// the resolver it answered before.
+NORVANEASSETS_API IResolver* SetResolver(IResolver* resolver);
+
+/// How often the manager was asked for itself.
+NORVANEASSETS_API int ManagerRequests();
+
+} // namespace Library
+
+} // namespace assets
+} // namespace platform
+} // namespace norvane

@@ -1,0 +1,74 @@
+#include "platform/devices/Device.h"
+
+#include "platform/objects/UString.h"
+#include "standins/devices/VirtualDevice.h"
+
+namespace Kel {
+namespace Devices {
+
+EffectInstance::~EffectInstance() = default;
+AFragment::~AFragment() = default;
+AFragmentInstance::~AFragmentInstance() = default;
+LightInstance::~LightInstance() = default;
+TextureInstance::~TextureInstance() = default;
+ProceduralTextureData::~ProceduralTextureData() = default;
+IReferenceCounted::~IReferenceCounted() = default;
+AVirtualDevice::~AVirtualDevice() = default;
+
+UString* ProceduralTextureData::InterfaceID()
+{
+    static UString* const id = Objects::Intern(L"ProceduralTextureData");
+    return id;
+}
+
+VirtualDevice::VirtualDevice() = default;
+VirtualDevice::~VirtualDevice() = default;
+
+void VirtualDevice::Acquire() { ++mReferences; }
+void VirtualDevice::Release() { --mReferences; }
+
+Effect* VirtualDevice::GetEffect(UString* name)
+{
+    for (const auto& effect : mEffects)
+        if (effect->Name() == name)
+            return effect.get();
+    mEffects.push_back(std::make_unique<Effect>(name));
+    return mEffects.back().get();
+}
+
+EffectInstance* VirtualDevice::CreateEffectInstance(Effect& effect)
+{
+    static UString* const basic = Objects::Intern(L"Stock_BasicMaterial");
+    if (effect.Name() == basic)
+        mEffectInstances.push_back(std::make_unique<BasicMaterialEffectInstance>(effect));
+    else
+        mEffectInstances.push_back(std::make_unique<EffectInstance>(effect));
+    return mEffectInstances.back().get();
+}
+
+AFragment* VirtualDevice::CreateFragment(UString* name)
+{
+    mFragments.push_back(std::make_unique<AFragment>(name));
+    return mFragments.back().get();
+}
+
+AFragmentInstance* VirtualDevice::CreateFragmentInstance(AFragment& fragment)
+{
+    mFragmentInstances.push_back(std::make_unique<AFragmentInstance>(fragment));
+    return mFragmentInstances.back().get();
+}
+
+LightInstance* VirtualDevice::CreateLightInstance(UString* type)
+{
+    mLightInstances.push_back(std::make_unique<LightInstance>(type));
+    return mLightInstances.back().get();
+}
+
+TextureInstance* VirtualDevice::CreateTextureInstance(int width, int height)
+{
+    mTextures.push_back(std::make_unique<TextureInstance>(width, height));
+    return mTextures.back().get();
+}
+
+} // namespace Devices
+} // namespace Kel

@@ -1,0 +1,49 @@
+// The stand-in device: a virtual device that keeps every object made through it,
+// so that hosts and tests can see what a translation produced.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/devices/Device.h"
+
+namespace Kel {
+namespace Devices {
+
+class KELDEVICES_API VirtualDevice final : public AVirtualDevice {
+public:
+    VirtualDevice();
+    ~VirtualDevice() override;
+
+    void Acquire() override;
+    void Release() override;
+    /// References held by others than the creator.
+    int ReferenceCount() const noexcept { return mReferences; }
+
+    Effect* GetEffect(UString* name) override;
+    EffectInstance* CreateEffectInstance(Effect& effect) override;
+    AFragment* CreateFragment(UString* name) override;
+    AFragmentInstance* CreateFragmentInstance(AFragment& fragment) override;
+    LightInstance* CreateLightInstance(UString* type) override;
+    TextureInstance* CreateTextureInstance(int width, int height) override;
+
+    const std::vector<std::unique_ptr<EffectInstance>>& EffectInstances() const noexcept { return mEffectInstances; }
+    const std::vector<std::unique_ptr<AFragment>>& Fragments() const noexcept { return mFragments; }
+    const std::vector<std::unique_ptr<AFragmentInstance>>& FragmentInstances() const noexcept
+    {
+        return mFragmentInstances;
+    }
+    const std::vector<std::unique_ptr<LightInstance>>& LightInstances() const noexcept { return mLightInstances; }
+    const std::vector<std::unique_ptr<TextureInstance>>& TextureInstances() const noexcept { return mTextures; }
+
+private:
+    int mReferences = 0;
+    std::vector<std::unique_ptr<Effect>> mEffects;
+    std::vector<std::unique_ptr<EffectInstance>> mEffectInstances;
+    std::vector<std::unique_ptr<AFragment>> mFragments;
+    std::vector<std::unique_ptr<AFragmentInstance>> mFragmentInstances;
+    std::vector<std::unique_ptr<LightInstance>> mLightInstances;
+    std::vector<std::unique_ptr<TextureInstance>> mTextures;
+};
+
+} // namespace Devices
+} // namespace Kel

@@ -1,0 +1,63 @@
+// The translations that follow the shared frame with no work of their own:
+// environment scene and reflection, light, scene effect.
+#include "modules/Module.h"
+#include "platform/assets/AssetInstance.h"
+#include "platform/core/UTF8String.h"
+#include "translator/SornAssetTranslator.h"
+
+namespace Kel {
+namespace Sorn {
+
+using norvane::platform::core::string::UTF8String;
+
+Devices::AFragment* SornAssetTranslator::TranslateEnvironmentScene(IAssetInstance& asset, bool flag)
+{
+    Module* const module = GetMirelModule();
+    if (!module)
+        return nullptr;
+    const EnvironmentSceneTranslationFunction function = module->LookupEnvironmentSceneFunction(asset);
+    if (!function)
+        return nullptr;
+    return function(mDevice, asset, flag, mOptions);
+}
+
+Devices::AFragmentInstance* SornAssetTranslator::TranslateEnvironmentReflection(IAssetInstance& asset)
+{
+    Module* const module = GetMirelModule();
+    if (!module)
+        return nullptr;
+    const EnvironmentReflectionTranslationFunction function = module->LookupEnvironmentReflectionFunction(asset);
+    if (!function)
+        return nullptr;
+    return function(mDevice, asset, mOptions.SceneUnit());
+}
+
+Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
+{
+    UTF8String key(kLightKey);
+    Module* const module = GetMirelModule();
+    if (!module)
+        return nullptr;
+    const LightTranslationFunction function = module->LookupLightFunction(key.value());
+    if (!function)
+        return nullptr;
+    Devices::LightInstance* const light = function(mDevice, asset, mOptions.SceneUnit(), mOptions.UseFallback());
+    return light;
+}
+
+Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& asset)
+{
+    Module* const module = GetMirelModule();
+    if (!module)
+        return nullptr;
+    UTF8String keyword;
+    UTF8String value;
+    asset.GetKeyword(0, keyword, value);
+    const SceneEffectTranslationFunction function = module->LookupSceneEffectFunction(keyword.value());
+    if (!function)
+        return nullptr;
+    return function(mDevice, asset, mOptions);
+}
+
+} // namespace Sorn
+} // namespace Kel

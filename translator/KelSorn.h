@@ -1,0 +1,5 @@
+// The translator library's public interface.
+#pragma once
+#include "options/TranslationOptions.h"
+#include "translator/Implementation.h"
+#include "translator/SornAssetTranslator.h"

@@ -1,0 +1,32 @@
+#include "translator/SornAssetTranslator.h"
+
+#include "modules/ModuleContract.h"
+#include "modules/ModuleRegistry.h"
+#include "platform/devices/Device.h"
+
+namespace Kel {
+namespace Sorn {
+
+SornAssetTranslator::SornAssetTranslator(Devices::AVirtualDevice& device) : mDevice(device), mRegistry(nullptr)
+{
+    mDevice.Acquire();
+    mRegistry = new (Objects::ObjModel::mDefaultAllocator) ModuleRegistry();
+}
+
+SornAssetTranslator::~SornAssetTranslator()
+{
+    Objects::KelDelete(mRegistry);
+    mRegistry = nullptr;
+    mDevice.Release();
+}
+
+TranslationOptions& SornAssetTranslator::Options() { return mOptions; }
+
+Module* SornAssetTranslator::GetMirelModule()
+{
+    // Without a registry nothing can be loaded: every translation answers null.
+    return mRegistry ? mRegistry->GetModule(kMirelModuleName) : nullptr;
+}
+
+} // namespace Sorn
+} // namespace Kel

@@ -1,0 +1,67 @@
+// The asset translator: translates asset instances into objects of one device
+// through the translation module, which it loads on first need.
+#pragma once
+#include "options/TranslationOptions.h"
+#include "translator/Export.h"
+
+namespace norvane {
+namespace platform {
+namespace assets {
+class IAssetInstance;
+}
+} // namespace platform
+} // namespace norvane
+
+namespace Kel {
+namespace Devices {
+class AVirtualDevice;
+class EffectInstance;
+class AFragment;
+class AFragmentInstance;
+class LightInstance;
+} // namespace Devices
+
+namespace Sorn {
+
+class Module;
+class ModuleRegistry;
+
+/// One translator per device, used by one thread at a time. Every translation
+/// answers null on failure, reports nothing and throws nothing; results belong
+/// to the device.
+class SORN_API SornAssetTranslator {
+public:
+    /// Holds a counted reference to device for its whole life. Loads nothing yet.
+    explicit SornAssetTranslator(Devices::AVirtualDevice& device);
+    /// Frees the module records and caches (modules stay loaded), then releases the device.
+    ~SornAssetTranslator();
+
+    /// The settings every later translation reads at the time of its call.
+    TranslationOptions& Options();
+
+    /// A material asset as an effect instance, through the function of its implementation tag.
+    Devices::EffectInstance* TranslateMaterial(norvane::platform::assets::IAssetInstance& asset);
+    /// An environment asset as a scene fragment; flag goes to the module unchanged.
+    Devices::AFragment* TranslateEnvironmentScene(norvane::platform::assets::IAssetInstance& asset, bool flag);
+    /// An environment asset as a reflection fragment instance.
+    Devices::AFragmentInstance* TranslateEnvironmentReflection(norvane::platform::assets::IAssetInstance& asset);
+    /// A light asset as a light instance, mirrored to the ray-tracing toolkit when UseTarvo is on.
+    Devices::LightInstance* TranslateLight(norvane::platform::assets::IAssetInstance& asset);
+    /// A scene asset as a scene-effect fragment.
+    Devices::AFragment* TranslateSceneEffect(norvane::platform::assets::IAssetInstance& asset);
+
+    SornAssetTranslator(const SornAssetTranslator&) = delete;
+    SornAssetTranslator& operator=(const SornAssetTranslator&) = delete;
+
+private:
+    /// The translation module's record, loaded on first call; null when it
+    /// cannot be loaded (or the translator has no registry).
+    Module* GetMirelModule();
+
+    Devices::AVirtualDevice& mDevice; // not owned; one reference held
+    ModuleRegistry* mRegistry;        // owned; null only when its allocation failed
+    TranslationOptions mOptions;
+};
+
+} // namespace Sorn
+} // namespace Kel
