@@ -40,6 +40,11 @@ public:
     /// The keyword of index with its value (for scenes: keyword 0 names the
     /// scene effect). True when there is such a keyword.
     virtual bool GetKeyword(std::int64_t index, UTF8String& keyword, UTF8String& value) const = 0;
+    /// The number of texture assets the asset uses (materials). None unless the
+    /// asset library says otherwise.
+    virtual std::int32_t GetTextureCount() const { return 0; }
+    /// The texture asset of index, or null; it lives as long as this asset.
+    virtual const IAssetInstance* GetTexture(std::int64_t /*index*/) const { return nullptr; }
 };
 
 /// Turns an implementation entry's value into the file name of its bindings

@@ -65,6 +65,15 @@ void Asset::SetTypeInfo(std::string type, std::string subtype)
 
 void Asset::SetKeywords(std::vector<Keyword> keywords) { mKeywords = std::move(keywords); }
 
+void Asset::SetTextures(std::vector<std::shared_ptr<const Asset>> textures) { mTextures = std::move(textures); }
+
+void Asset::SetDescription(std::string kind, std::string name, std::string file)
+{
+    mKind = std::move(kind);
+    mName = std::move(name);
+    mFile = std::move(file);
+}
+
 const IImplementationList* Asset::GetImplementationList() const
 {
     ++mListQueries;
@@ -91,6 +100,15 @@ bool Asset::GetKeyword(std::int64_t index, UTF8String& keyword, UTF8String& valu
     keyword = mKeywords[static_cast<std::size_t>(index)].keyword.c_str();
     value = mKeywords[static_cast<std::size_t>(index)].value.c_str();
     return true;
+}
+
+std::int32_t Asset::GetTextureCount() const { return static_cast<std::int32_t>(mTextures.size()); }
+
+const IAssetInstance* Asset::GetTexture(std::int64_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= mTextures.size())
+        return nullptr;
+    return mTextures[static_cast<std::size_t>(index)].get();
 }
 
 namespace {

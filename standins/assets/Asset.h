@@ -1,6 +1,7 @@
 // The stand-in asset library: in-memory assets and a resolver that maps an
 // implementation value to a file inside the library's root folder.
 #pragma once
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,10 +34,22 @@ public:
     void ClearImplementations();
     void SetTypeInfo(std::string type, std::string subtype);
     void SetKeywords(std::vector<Keyword> keywords);
+    /// The texture assets the asset uses, in order; shared with other assets.
+    void SetTextures(std::vector<std::shared_ptr<const Asset>> textures);
+    /// What the asset is (material, environment, light, scene, texture), its
+    /// name and the description file it was read from; only hosts read these.
+    void SetDescription(std::string kind, std::string name, std::string file);
 
     const IImplementationList* GetImplementationList() const override;
     bool GetTypeInfo(UTF8String& type, UTF8String& subtype) const override;
     bool GetKeyword(std::int64_t index, UTF8String& keyword, UTF8String& value) const override;
+    std::int32_t GetTextureCount() const override;
+    const IAssetInstance* GetTexture(std::int64_t index) const override;
+
+    const std::string& Kind() const noexcept { return mKind; }
+    const std::string& Name() const noexcept { return mName; }
+    const std::string& File() const noexcept { return mFile; }
+    const std::vector<std::shared_ptr<const Asset>>& Textures() const noexcept { return mTextures; }
 
     int ListQueries() const noexcept { return mListQueries; }
     int ListReleases() const noexcept { return mListReleases; }
@@ -55,6 +68,10 @@ private:
     std::string mSubtype;
     bool mHasTypeInfo = false;
     std::vector<Keyword> mKeywords;
+    std::vector<std::shared_ptr<const Asset>> mTextures;
+    std::string mKind;
+    std::string mName;
+    std::string mFile;
 
     mutable int mListQueries = 0;
     mutable int mListReleases = 0;
