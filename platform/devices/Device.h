@@ -126,6 +126,9 @@ public:
     virtual AFragmentInstance* CreateFragmentInstance(AFragment& fragment) = 0;
     virtual LightInstance* CreateLightInstance(UString* type) = 0;
     virtual TextureInstance* CreateTextureInstance(int width, int height) = 0;
+    /// Gives an object made through this device a text for tools that show the
+    /// device's objects; a device that shows none ignores it.
+    virtual void SetDebugLabel(const void* /*object*/, const char* /*label*/) {}
 
 protected:
     ~AVirtualDevice() override;

@@ -79,5 +79,17 @@ TextureInstance* VirtualDevice::CreateTextureInstance(int width, int height)
     return mTextures.back().get();
 }
 
+void VirtualDevice::SetDebugLabel(const void* object, const char* label)
+{
+    if (object)
+        mLabels[object] = label ? label : "";
+}
+
+std::string VirtualDevice::DebugLabel(const void* object) const
+{
+    const auto found = mLabels.find(object);
+    return found == mLabels.end() ? std::string() : found->second;
+}
+
 } // namespace Devices
 } // namespace Kel

@@ -1,7 +1,9 @@
 // The stand-in device: a virtual device that keeps every object made through it,
 // so that hosts and tests can see what a translation produced.
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/devices/Device.h"
@@ -27,6 +29,9 @@ public:
     AFragmentInstance* CreateFragmentInstance(AFragment& fragment) override;
     LightInstance* CreateLightInstance(UString* type) override;
     TextureInstance* CreateTextureInstance(int width, int height) override;
+    void SetDebugLabel(const void* object, const char* label) override;
+    /// The label last given to object; empty when it has none.
+    std::string DebugLabel(const void* object) const;
 
     const std::vector<std::unique_ptr<EffectInstance>>& EffectInstances() const noexcept { return mEffectInstances; }
     const std::vector<std::unique_ptr<AFragment>>& Fragments() const noexcept { return mFragments; }
@@ -47,6 +52,7 @@ private:
     std::vector<std::unique_ptr<AFragmentInstance>> mFragmentInstances;
     std::vector<std::unique_ptr<LightInstance>> mLightInstances;
     std::vector<std::unique_ptr<TextureInstance>> mTextures;
+    std::map<const void*, std::string> mLabels;
 };
 
 } // namespace Devices
