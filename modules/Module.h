@@ -31,6 +31,8 @@ public:
     LightTranslationFunction LookupLightFunction(const char* key);
     SceneEffectTranslationFunction LookupSceneEffectFunction(const char* key);
 
+    /// The handle the plug-in handler answered for the module.
+    Devices::PluginHandle Plugin() const noexcept { return mPlugin; }
     /// The module's "SetProceduralTextureMap", or null when it has none.
     SetProceduralTextureMapEntry SetProceduralTextureMapHook() const noexcept { return mSetProceduralTextureMap; }
 

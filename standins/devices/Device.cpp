@@ -24,8 +24,17 @@ UString* ProceduralTextureData::InterfaceID()
 VirtualDevice::VirtualDevice() = default;
 VirtualDevice::~VirtualDevice() = default;
 
-void VirtualDevice::Acquire() { ++mReferences; }
-void VirtualDevice::Release() { --mReferences; }
+void VirtualDevice::Acquire()
+{
+    ++mReferences;
+    ++mAcquireCalls;
+}
+
+void VirtualDevice::Release()
+{
+    --mReferences;
+    ++mReleaseCalls;
+}
 
 Effect* VirtualDevice::GetEffect(UString* name)
 {

@@ -18,6 +18,8 @@ public:
     void Release() override;
     /// References held by others than the creator.
     int ReferenceCount() const noexcept { return mReferences; }
+    int AcquireCalls() const noexcept { return mAcquireCalls; }
+    int ReleaseCalls() const noexcept { return mReleaseCalls; }
 
     Effect* GetEffect(UString* name) override;
     EffectInstance* CreateEffectInstance(Effect& effect) override;
@@ -37,6 +39,8 @@ public:
 
 private:
     int mReferences = 0;
+    int mAcquireCalls = 0;
+    int mReleaseCalls = 0;
     std::vector<std::unique_ptr<Effect>> mEffects;
     std::vector<std::unique_ptr<EffectInstance>> mEffectInstances;
     std::vector<std::unique_ptr<AFragment>> mFragments;

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "modules/Module.h"
+#include "modules/ModuleRegistry.h"
+#include "standins/assets/Asset.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/PluginEnvironment.h"
+
+namespace {
+
+using Kel::Sorn::kMirelModuleName;
+using Kel::Sorn::Module;
+using Kel::Sorn::ModuleRegistry;
+using norvane::platform::assets::Asset;
+using SornTest::CountingAllocator;
+using SornTest::Probe;
+using SornTest::RecordingPluginHandler;
+
+class ModuleRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { SornTest::UseModule("complete"); }
+
+    Module& Loaded()
+    {
+        Module* module = registry.GetModule(kMirelModuleName);
+        EXPECT_NE(module, nullptr);
+        return *module;
+    }
+
+    ModuleRegistry registry;
+};
+
+TEST_F(ModuleRegistryTest, GetterIsAskedUntilItAnswersThenNeverAgain)
+{
+    Probe& probe = Probe::Get();
+    probe.answerAllKeys[SornTest::kSceneEffect] = false;
+    Module& module = Loaded();
+
+    EXPECT_EQ(module.LookupSceneEffectFunction("Fog"), nullptr);
+    EXPECT_EQ(module.LookupSceneEffectFunction("Fog"), nullptr);
+    EXPECT_EQ(probe.GetterCalls(SornTest::kSceneEffect), 2) << "a null answer is not cached";
+
+    probe.answeredKeys[SornTest::kSceneEffect].insert("Fog");
+    const auto function = module.LookupSceneEffectFunction("Fog");
+    EXPECT_NE(function, nullptr);
+    EXPECT_EQ(module.LookupSceneEffectFunction("Fog"), function);
+    EXPECT_EQ(module.LookupSceneEffectFunction("Fog"), function);
+    EXPECT_EQ(probe.GetterCalls(SornTest::kSceneEffect), 3);
+}
+
+TEST_F(ModuleRegistryTest, KeysAreExactByteStrings)
+{
+    Module& module = Loaded();
+    // Case, the empty text, a key with bytes above 0x7F, a long key (beyond any inline string).
+    const std::string longKey(200, 'k');
+    for (int round = 0; round < 2; ++round) {
+        for (const char* key : {"Key", "key", "KEY", "", "K\xC3\xA9y", "Key "})
+            EXPECT_NE(module.LookupMaterialFunction(key), nullptr) << key;
+        EXPECT_NE(module.LookupMaterialFunction(longKey.c_str()), nullptr);
+    }
+    const std::vector<std::string> asked = Probe::Get().getterKeys[SornTest::kMaterial];
+    EXPECT_EQ(asked, (std::vector<std::string>{"Key", "key", "KEY", "", "K\xC3\xA9y", "Key ", longKey}));
+}
+
+TEST_F(ModuleRegistryTest, EachKindHasItsOwnCache)
+{
+    Module& module = Loaded();
+    Asset asset;
+    asset.SetTypeInfo("Light", "");
+    for (int round = 0; round < 2; ++round) {
+        module.LookupMaterialFunction("Light");
+        module.LookupEnvironmentSceneFunction(asset);
+        module.LookupEnvironmentReflectionFunction(asset);
+        module.LookupLightFunction("Light");
+        module.LookupSceneEffectFunction("Light");
+    }
+    for (int kind = 0; kind < SornTest::kKindCount; ++kind)
+        EXPECT_EQ(Probe::Get().GetterCalls(static_cast<SornTest::Kind>(kind)), 1) << kind;
+}
+
+TEST_F(ModuleRegistryTest, EnvironmentLookupsKeyOnTheFirstTypeString)
+{
+    Module& module = Loaded();
+    Asset sky1, sky2, studio;
+    sky1.SetTypeInfo("Sky", "Dawn");
+    sky2.SetTypeInfo("Sky", "Dusk"); // the second string is not part of the key
+    studio.SetTypeInfo("Studio", "Dawn");
+
+    const auto function = module.LookupEnvironmentSceneFunction(sky1);
+    EXPECT_EQ(module.LookupEnvironmentSceneFunction(sky2), function);
+    EXPECT_NE(module.LookupEnvironmentSceneFunction(studio), nullptr);
+    EXPECT_EQ(module.LookupEnvironmentSceneFunction(sky1), function);
+    EXPECT_EQ(Probe::Get().getterKeys[SornTest::kEnvironmentScene], (std::vector<std::string>{"Sky", "Studio"}));
+    EXPECT_EQ(sky1.TypeInfoQueries(), 2) << "the asset is asked at every lookup, cached or not";
+}
+
+TEST_F(ModuleRegistryTest, AnyFileNameIsLookedUpInThePluginFolders)
+{
+    RecordingPluginHandler handler;
+    EXPECT_EQ(registry.GetModule("NoSuchModule.dll"), nullptr);
+    EXPECT_EQ(registry.GetModule("../complete/KelMirel-2_7.dll"), nullptr) << "a name never leaves the folders";
+    EXPECT_EQ(registry.GetModule(nullptr), nullptr);
+    EXPECT_EQ(handler.loads.size(), 2u);
+    EXPECT_STREQ(handler.loads[0]->Text(), L"NoSuchModule.dll");
+    EXPECT_NE(registry.GetModule(kMirelModuleName), nullptr);
+}
+
+// Allocation failures while loading: what is recorded decides whether the next request loads again.
+TEST(ModuleRegistryAllocationTest, FailuresWhileLoading)
+{
+    struct Case {
+        const char* what;
+        long failAt;     // request index counted from the first GetModule
+        bool failOnward; // every request from there on fails
+        bool loaded;     // the failing request got as far as the load
+        bool retried;    // the next request loads again
+    };
+    const Case cases[] = {
+        {"wide name buffer", 0, false, false, true},
+        {"module record", 1, false, true, false}, // recorded without a module
+        {"registry entry", 2, true, true, true},  // the record is freed again, nothing recorded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SornTest::UseModule("complete");
+        CountingAllocator allocator;
+        RecordingPluginHandler handler;
+        {
+            ModuleRegistry registry;
+            c.failOnward ? allocator.FailFrom(c.failAt) : allocator.FailAt(c.failAt);
+            EXPECT_EQ(registry.GetModule(kMirelModuleName), nullptr);
+            allocator.FailNothing();
+            Module* again = registry.GetModule(kMirelModuleName);
+            EXPECT_EQ(again != nullptr, c.retried);
+            EXPECT_EQ(handler.loads.size(), std::size_t{c.loaded} + c.retried);
+            EXPECT_EQ(registry.GetModule(kMirelModuleName), again);
+        }
+        EXPECT_EQ(allocator.Live(), 0);
+        EXPECT_EQ(allocator.ForeignFrees(), 0);
+    }
+}
+
+TEST(ModuleRegistryAllocationTest, CacheThatCannotStoreStillAnswers)
+{
+    SornTest::UseModule("complete");
+    CountingAllocator allocator;
+    {
+        ModuleRegistry registry;
+        Module* module = registry.GetModule(kMirelModuleName);
+        ASSERT_NE(module, nullptr);
+        allocator.FailFrom(0);
+        const auto function = module->LookupLightFunction("Light");
+        EXPECT_NE(function, nullptr) << "the getter's answer, uncached";
+        allocator.FailNothing();
+        EXPECT_EQ(module->LookupLightFunction("Light"), function);
+        EXPECT_EQ(module->LookupLightFunction("Light"), function);
+        EXPECT_EQ(Probe::Get().GetterCalls(SornTest::kLight), 2);
+    }
+    EXPECT_EQ(allocator.Live(), 0);
+}
+
+} // namespace

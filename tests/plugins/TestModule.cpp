@@ -1,0 +1,134 @@
+// A translation module for tests. One source builds every variant; the
+// SORN_PLUGIN_* defines leave entry points out or change their answers.
+#include <string>
+
+#include "modules/ModuleContract.h"
+#include "platform/devices/Device.h"
+#include "platform/objects/UString.h"
+#include "tests/support/Probe.h"
+
+using namespace Kel;
+using namespace Kel::Sorn;
+using SornTest::Call;
+using SornTest::Probe;
+
+#if defined(_WIN32)
+#define MODULE_ENTRY extern "C" __declspec(dllexport)
+#else
+#define MODULE_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+bool Answers(SornTest::Kind kind, const char* key)
+{
+    Probe& probe = Probe::Get();
+    probe.getterKeys[kind].push_back(key ? key : "<null>");
+    probe.events.push_back("getter");
+    return probe.answerAllKeys[kind] || probe.answeredKeys[kind].count(key ? key : "");
+}
+
+template <class Result>
+Result* Record(Call call, Result* made)
+{
+    Probe& probe = Probe::Get();
+    Result* result = probe.returnNull[call.kind] ? nullptr : made;
+    call.result = result;
+    probe.calls.push_back(call);
+    probe.events.push_back("function");
+    return result;
+}
+
+Devices::EffectInstance* TranslateMaterial(Devices::AVirtualDevice& device, IAssetInstance& asset,
+                                           TranslationOptions& options)
+{
+    Probe& probe = Probe::Get();
+    if (probe.onMaterialCall)
+        probe.onMaterialCall();
+    Devices::Effect* effect = device.GetEffect(Objects::Intern(Widen(probe.effectName).c_str()));
+    return Record(Call{SornTest::kMaterial, &device, &asset, &options, false, 0, nullptr},
+                  device.CreateEffectInstance(*effect));
+}
+
+Devices::AFragment* TranslateEnvironmentScene(Devices::AVirtualDevice& device, IAssetInstance& asset, bool flag,
+                                              TranslationOptions& options)
+{
+    return Record(Call{SornTest::kEnvironmentScene, &device, &asset, &options, flag, 0, nullptr},
+                  device.CreateFragment(Objects::Intern(L"EnvironmentScene")));
+}
+
+Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevice& device, IAssetInstance& asset,
+                                                           Unit unit)
+{
+    Devices::AFragment* fragment = device.CreateFragment(Objects::Intern(L"EnvironmentReflection"));
+    return Record(Call{SornTest::kEnvironmentReflection, &device, &asset, nullptr, false, unit, nullptr},
+                  device.CreateFragmentInstance(*fragment));
+}
+
+[[maybe_unused]] Devices::LightInstance* TranslateLight(Devices::AVirtualDevice& device, IAssetInstance& asset, Unit unit,
+                                       bool fallback)
+{
+    return Record(Call{SornTest::kLight, &device, &asset, nullptr, fallback, unit, nullptr},
+                  device.CreateLightInstance(Objects::Intern(L"Point")));
+}
+
+Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice& device, IAssetInstance& asset,
+                                         TranslationOptions& options)
+{
+    return Record(Call{SornTest::kSceneEffect, &device, &asset, &options, false, 0, nullptr},
+                  device.CreateFragment(Objects::Intern(L"SceneEffect")));
+}
+
+} // namespace
+
+#if !defined(SORN_PLUGIN_NO_INITIALIZE)
+MODULE_ENTRY bool KelInitialize()
+{
+    Probe& probe = Probe::Get();
+    ++probe.initializeCalls;
+    probe.events.push_back("init");
+#if defined(SORN_PLUGIN_INITIALIZE_FAILS)
+    return false;
+#else
+    return true;
+#endif
+}
+#endif
+
+MODULE_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char* key)
+{
+    return Answers(SornTest::kMaterial, key) ? &TranslateMaterial : nullptr;
+}
+
+MODULE_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char* key)
+{
+    return Answers(SornTest::kEnvironmentScene, key) ? &TranslateEnvironmentScene : nullptr;
+}
+
+MODULE_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char* key)
+{
+    return Answers(SornTest::kEnvironmentReflection, key) ? &TranslateEnvironmentReflection : nullptr;
+}
+
+#if !defined(SORN_PLUGIN_NO_LIGHT_GETTER)
+MODULE_ENTRY LightTranslationFunction GetLightTranslationFunction(const char* key)
+{
+    return Answers(SornTest::kLight, key) ? &TranslateLight : nullptr;
+}
+#endif
+
+MODULE_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char* key)
+{
+    return Answers(SornTest::kSceneEffect, key) ? &TranslateSceneEffect : nullptr;
+}
+
+#if !defined(SORN_PLUGIN_NO_HOOK)
+MODULE_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map)
+{
+    Probe& probe = Probe::Get();
+    probe.hookMaps.push_back(map);
+    probe.events.push_back(map ? "hook:map" : "hook:null");
+}
+#endif
