@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/DynamicLibrary.h"
 #include "platform/devices/Device.h"
 #include "standins/assets/Asset.h"
 #include "standins/tarvo/Recorder.h"
@@ -171,6 +172,7 @@ TEST_F(TarvoBindingTest, FailedBindIsRetriedAtThinningIntervalsUntilItSucceeds)
     while (!binding.Device() && calls <= static_cast<int>(TarvoBinding::kMaxSkippedCalls))
         ++calls;
     EXPECT_TRUE(binding.IsBound());
+    EXPECT_TRUE(Kel::Os::IsLibraryLoaded(folder.Path() + Kel::Os::kSeparator + Kel::Sorn::kTarvoFileName));
     const int attempts = binding.Attempts();
     for (int i = 0; i < 100; ++i)
         binding.Device();
