@@ -76,7 +76,8 @@ std::string Native(const std::string& path) { return std::filesystem::path(path)
 // The toolkit file that the translator library in use would bind: the one beside it.
 std::string ToolkitBesideTranslator()
 {
-    return Native(std::filesystem::path(SORN_TEST_TRANSLATOR_FILE).replace_filename(Kel::Sorn::kTarvoFileName).string());
+    std::filesystem::path path(SORN_TEST_TRANSLATOR_FILE);
+    return Native(path.replace_filename(Kel::Sorn::kTarvoFileName).string());
 }
 
 class EnvironmentLightTest : public ::testing::Test {

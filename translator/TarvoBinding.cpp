@@ -40,7 +40,8 @@ Tarvo::TarvoShaderInterface::AMaterial* TarvoBinding::TranslateMirelMaterial(
     return bound ? bound->translateMaterial(asset, tag, unit, photometricScale, textures) : nullptr;
 }
 
-void TarvoBinding::RegisterMirelEffect(Devices::EffectInstance* effect, Tarvo::TarvoShaderInterface::AMaterial* material)
+void TarvoBinding::RegisterMirelEffect(Devices::EffectInstance* effect,
+                                       Tarvo::TarvoShaderInterface::AMaterial* material)
 {
     if (const Functions* const bound = Bind())
         bound->registerEffect(effect, material);

@@ -20,11 +20,12 @@ constexpr const char* kTranslateMirelMaterial =
     "_ZN3Kel5Tarvo12TarvoToolkit22TranslateMirelMaterialERN7norvane8platform6assets14IAssetInstanceERNS3_4core6string"
     "10UTF8StringEN3qor20IDesignPropertyUnits6teTypeEfPNS_7Objects8_HashMapIPNS_7Devices15TextureInstanceEPKS5_NSE_"
     "7_HasherISK_EEEE";
-constexpr const char* kRegisterMirelEffect = "_ZN3Kel5Tarvo12TarvoToolkit19RegisterMirelEffectEPNS_7Devices14EffectInstance"
-                                            "EPNS0_20TarvoShaderInterface9AMaterialE";
+constexpr const char* kRegisterMirelEffect =
+    "_ZN3Kel5Tarvo12TarvoToolkit19RegisterMirelEffectEPNS_7Devices14EffectInstanceEPNS0_20TarvoShaderInterface"
+    "9AMaterialE";
 constexpr const char* kTranslateMirelLight =
-    "_ZN3Kel5Tarvo19TranslateMirelLightERN7norvane8platform6assets14IAssetInstanceEPNS_7Devices13LightInstanceERNS2_4core"
-    "6string10UTF8StringEN3qor20IDesignPropertyUnits6teTypeEfb";
+    "_ZN3Kel5Tarvo19TranslateMirelLightERN7norvane8platform6assets14IAssetInstanceEPNS_7Devices13LightInstanceE"
+    "RNS2_4core6string10UTF8StringEN3qor20IDesignPropertyUnits6teTypeEfb";
 } // namespace TarvoSymbol
 
 /// The toolkit's file name; it is looked for in one absolute folder only.
@@ -92,8 +93,8 @@ private:
     std::atomic<const Functions*> mBound{nullptr}; // &mFunctions once all four are resolved; never cleared
     std::atomic<std::uint32_t> mSkip{0};           // calls left that give up without an attempt
     std::atomic<int> mAttempts{0};
-    std::mutex mMutex;        // serialises attempts; guards mFunctions until published, and mNextSkip
-    Functions mFunctions;     // written only under mMutex before mBound publishes it
+    std::mutex mMutex; // serialises attempts; guards mFunctions until published, and mNextSkip
+    Functions mFunctions; // written only under mMutex, before mBound publishes it
     std::uint32_t mNextSkip = 0;
 };
 
