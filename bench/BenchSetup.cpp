@@ -1,0 +1,143 @@
+#include "bench/BenchSetup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/devices/PluginHandler.h"
+#include "platform/objects/UString.h"
+#include "standins/devices/PluginFolders.h"
+
+namespace SornBench {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kel::Sorn::SornAssetTranslator;
+
+const char* const kPrefixes[] = {"Kind", "Kind", "Light", "Effect"};
+
+// A bindings document shaped like the sample library's, with the tag of key index.
+std::string BindingsText(int index)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<implementation>\n  <bindings>\n    <desc val=\"Bench "
+           "material " +
+           std::to_string(index) + "\" tag=\"Tag" + std::to_string(index) + "\"/>\n  </bindings>\n</implementation>\n";
+}
+
+} // namespace
+
+Setup& Setup::Get()
+{
+    static Setup setup;
+    return setup;
+}
+
+Setup::Setup()
+{
+    mFolder = (fs::temp_directory_path() / ("sorn-bench-" + std::to_string(std::random_device()()))).string();
+    fs::create_directories(fs::path(mFolder) / "bindings");
+    norvane::platform::assets::Library::SetRoot(mFolder);
+    for (int index = 0; index < kKeys; ++index) {
+        std::ofstream(BindingsFile(index)) << BindingsText(index);
+
+        auto environment = std::make_unique<Asset>();
+        environment->SetTypeInfo(KeyOf(Kind::EnvironmentScene, index), "Variant");
+        mEnvironments.push_back(std::move(environment));
+
+        auto scene = std::make_unique<Asset>();
+        scene->SetKeywords({{KeyOf(Kind::SceneEffect, index), ""}});
+        mScenes.push_back(std::move(scene));
+
+        auto material = std::make_unique<Asset>();
+        material->SetImplementations({{"ImplementationKel", "bindings/tag" + std::to_string(index) + ".xml"}});
+        mMaterials.push_back(std::move(material));
+    }
+    mLight = std::make_unique<Asset>();
+
+    Kel::Devices::Sys::SetPluginFolders({SORN_BENCH_MODULE_DIR});
+    mOneKey = NewTranslator();
+    mTenKeys = NewTranslator();
+    Warm(*mOneKey, kMeasuredKey, kMeasuredKey);
+    Warm(*mTenKeys, 0, kKeys - 1);
+    mModule = Kel::Devices::Sys::PluginHandler()->LoadPlugin(Kel::Objects::Intern(L"KelMirel-2_7.dll"));
+    if (!mModule || !mOneKey->TranslateLight(*mLight)) {
+        std::fprintf(stderr, "sorn-bench: the lean module in %s does not load\n", SORN_BENCH_MODULE_DIR);
+        std::exit(1);
+    }
+}
+
+Setup::~Setup()
+{
+    std::error_code ignored;
+    fs::remove_all(mFolder, ignored);
+}
+
+void Setup::Warm(SornAssetTranslator& translator, int first, int last)
+{
+    for (int index = first; index <= last; ++index) {
+        translator.TranslateEnvironmentScene(*mEnvironments[index], true);
+        translator.TranslateEnvironmentReflection(*mEnvironments[index]);
+        translator.TranslateSceneEffect(*mScenes[index]);
+        translator.TranslateMaterial(*mMaterials[index]);
+    }
+    translator.TranslateLight(*mLight);
+}
+
+SornAssetTranslator& Setup::Translator(int keys) { return keys == 1 ? *mOneKey : *mTenKeys; }
+
+std::unique_ptr<SornAssetTranslator> Setup::NewTranslator() { return std::make_unique<SornAssetTranslator>(mDevice); }
+
+Asset& Setup::AssetOf(Kind kind, int index)
+{
+    switch (kind) {
+    case Kind::EnvironmentScene:
+    case Kind::EnvironmentReflection:
+        return *mEnvironments[index];
+    case Kind::SceneEffect:
+        return *mScenes[index];
+    case Kind::Light:
+        break;
+    }
+    return *mLight;
+}
+
+std::string Setup::KeyOf(Kind kind, int index) const
+{
+    if (kind == Kind::Light)
+        return Kel::Sorn::kLightKey;
+    return kPrefixes[static_cast<int>(kind)] + std::to_string(index);
+}
+
+Asset& Setup::Material(int index, int textures)
+{
+    if (textures == 0)
+        return *mMaterials[index];
+    while (mTextureAssets.size() < static_cast<std::size_t>(textures))
+        mTextureAssets.push_back(std::make_shared<Asset>());
+    auto material = std::make_unique<Asset>();
+    material->SetImplementations({{"ImplementationKel", "bindings/tag" + std::to_string(index) + ".xml"}});
+    material->SetTextures({mTextureAssets.begin(), mTextureAssets.begin() + textures});
+    mTexturedMaterials.push_back(std::move(material));
+    return *mTexturedMaterials.back();
+}
+
+std::string Setup::BindingsFile(int index) const
+{
+    return (fs::path(mFolder) / "bindings" / ("tag" + std::to_string(index) + ".xml")).string();
+}
+
+void* Setup::EntryPoint(const char* name) const
+{
+    return Kel::Devices::Sys::PluginHandler()->GetEntryPoint(mModule, name);
+}
+
+Kel::Sorn::MaterialTranslationFunction Setup::MaterialFunction() const
+{
+    const auto getter = reinterpret_cast<Kel::Sorn::MaterialGetter>(EntryPoint(Kel::Sorn::EntryPoint::kMaterialGetter));
+    return getter("Tag5");
+}
+
+} // namespace SornBench

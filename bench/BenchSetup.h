@@ -1,0 +1,73 @@
+// What the benchmarks translate: in-memory assets keyed by 1 or 10 texts,
+// bindings documents in a folder of their own, and translators over the lean
+// module whose caches already hold those keys.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/ModuleContract.h"
+#include "platform/devices/PluginHandler.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "translator/KelSorn.h"
+
+namespace SornBench {
+
+using norvane::platform::assets::Asset;
+
+/// Keys in a full cache; every benchmark looks up key kMeasuredKey.
+constexpr int kKeys = 10;
+constexpr int kMeasuredKey = 5;
+
+/// The four kinds whose cached translation is compared with its floor.
+enum class Kind { EnvironmentScene, EnvironmentReflection, Light, SceneEffect };
+
+class Setup {
+public:
+    /// The one set-up of the process, made on first use (it loads the lean module).
+    static Setup& Get();
+    ~Setup();
+
+    Setup(const Setup&) = delete;
+    Setup& operator=(const Setup&) = delete;
+
+    /// A translator whose caches hold key kMeasuredKey only (keys 1) or all kKeys keys.
+    Kel::Sorn::SornAssetTranslator& Translator(int keys);
+    /// A new translator on the same device, nothing loaded yet.
+    std::unique_ptr<Kel::Sorn::SornAssetTranslator> NewTranslator();
+
+    /// The asset of key index for kind (the light has one asset only).
+    Asset& AssetOf(Kind kind, int index);
+    /// The key text of index for kind, as the asset answers it ("Light" for lights).
+    std::string KeyOf(Kind kind, int index) const;
+    /// A material bound to the bindings document of key index, with textures texture assets.
+    Asset& Material(int index, int textures = 0);
+    /// The file name of the bindings document of key index.
+    std::string BindingsFile(int index) const;
+
+    /// The lean module's entry point of that name.
+    void* EntryPoint(const char* name) const;
+    /// The lean module's material function.
+    Kel::Sorn::MaterialTranslationFunction MaterialFunction() const;
+
+    Kel::Devices::VirtualDevice& Device() { return mDevice; }
+
+private:
+    Setup();
+    void Warm(Kel::Sorn::SornAssetTranslator& translator, int first, int last);
+
+    std::string mFolder; // holds bindings/, removed at exit
+    Kel::Devices::VirtualDevice mDevice;
+    std::vector<std::unique_ptr<Asset>> mEnvironments;
+    std::vector<std::unique_ptr<Asset>> mScenes;
+    std::unique_ptr<Asset> mLight;
+    std::vector<std::unique_ptr<Asset>> mMaterials;                // by key index, no textures
+    std::vector<std::unique_ptr<Asset>> mTexturedMaterials;        // made on request
+    std::vector<std::shared_ptr<const Asset>> mTextureAssets;      // shared by the textured materials
+    std::unique_ptr<Kel::Sorn::SornAssetTranslator> mOneKey;
+    std::unique_ptr<Kel::Sorn::SornAssetTranslator> mTenKeys;
+    Kel::Devices::PluginHandle mModule = nullptr;
+};
+
+} // namespace SornBench

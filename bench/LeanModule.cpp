@@ -1,0 +1,99 @@
+// A translation module whose functions do next to nothing, so that benchmarks
+// and the allocation test see the translator's own cost. Every getter answers
+// every key; every function answers an object made once by KelInitialize.
+#include <memory>
+#include <vector>
+
+#include "modules/ModuleContract.h"
+#include "platform/assets/AssetInstance.h"
+#include "platform/devices/Device.h"
+#include "platform/objects/UString.h"
+#include "samples/module/TextureMapRecording.h"
+
+#if defined(_WIN32)
+#define LEAN_ENTRY extern "C" __declspec(dllexport)
+#else
+#define LEAN_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+using namespace Kel;
+using namespace Kel::Sorn;
+
+struct Made {
+    Devices::Effect effect{Kel::Objects::Intern(L"Stock_BasicMaterial")};
+    Devices::BasicMaterialEffectInstance effectInstance{effect};
+    Devices::AFragment fragment{Kel::Objects::Intern(L"Lean_Fragment")};
+    Devices::AFragmentInstance fragmentInstance{fragment};
+    Devices::LightInstance light{Kel::Objects::Intern(L"Point")};
+    std::vector<std::unique_ptr<Devices::TextureInstance>> textures; // one per texture index, grown as needed
+};
+
+Made* gObjects = nullptr; // made by the first KelInitialize, never freed
+thread_local ProceduralTextureMap* tLentMap = nullptr;
+
+// One texture per texture asset, with fresh procedural data, recorded in the lent map.
+Devices::EffectInstance* TranslateMaterial(Devices::AVirtualDevice&, IAssetInstance& asset, TranslationOptions&)
+{
+    const std::int32_t count = asset.GetTextureCount();
+    while (gObjects->textures.size() < static_cast<std::size_t>(count))
+        gObjects->textures.push_back(std::make_unique<Devices::TextureInstance>(16, 16));
+    for (std::int32_t index = 0; index < count; ++index) {
+        Devices::TextureInstance* const texture = gObjects->textures[static_cast<std::size_t>(index)].get();
+        texture->AddAttachment(Devices::ProceduralTextureData::InterfaceID(), new Devices::ProceduralTextureData);
+        if (tLentMap)
+            Mirel::RecordTexture(*tLentMap, asset.GetTexture(index), texture);
+    }
+    return &gObjects->effectInstance;
+}
+
+Devices::AFragment* TranslateEnvironmentScene(Devices::AVirtualDevice&, IAssetInstance&, bool, TranslationOptions&)
+{
+    return &gObjects->fragment;
+}
+
+Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevice&, IAssetInstance&, Unit)
+{
+    return &gObjects->fragmentInstance;
+}
+
+Devices::LightInstance* TranslateLight(Devices::AVirtualDevice&, IAssetInstance&, Unit, bool)
+{
+    return &gObjects->light;
+}
+
+Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice&, IAssetInstance&, TranslationOptions&)
+{
+    return &gObjects->fragment;
+}
+
+} // namespace
+
+LEAN_ENTRY bool KelInitialize()
+{
+    if (!gObjects)
+        gObjects = new Made;
+    return true;
+}
+
+LEAN_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char*) { return &TranslateMaterial; }
+
+LEAN_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char*)
+{
+    return &TranslateEnvironmentScene;
+}
+
+LEAN_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char*)
+{
+    return &TranslateEnvironmentReflection;
+}
+
+LEAN_ENTRY LightTranslationFunction GetLightTranslationFunction(const char*) { return &TranslateLight; }
+
+LEAN_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char*)
+{
+    return &TranslateSceneEffect;
+}
+
+LEAN_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map) { tLentMap = map; }

@@ -1,0 +1,153 @@
+// A cached translation of each kind against its limit (a direct call of the
+// same module function) and its floor (one ordered-map search with the same key
+// text, no key string built, plus that call; for the kinds whose key comes from
+// the asset, plus the asset's query), with heap allocations counted per call.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string_view>
+#include <tuple>
+
+#include "bench/AllocationCounters.h"
+#include "bench/BenchSetup.h"
+
+namespace SornBench {
+
+namespace {
+
+using Kel::Sorn::SornAssetTranslator;
+using Kel::Sorn::TranslationOptions;
+using norvane::platform::core::string::UTF8String;
+namespace Contract = Kel::Sorn::EntryPoint;
+
+// The function type and the getter of each kind, in Kind's order.
+template <Kind kind>
+using FunctionOf = std::tuple_element_t<static_cast<std::size_t>(kind),
+                                        std::tuple<Kel::Sorn::EnvironmentSceneTranslationFunction,
+                                                   Kel::Sorn::EnvironmentReflectionTranslationFunction,
+                                                   Kel::Sorn::LightTranslationFunction,
+                                                   Kel::Sorn::SceneEffectTranslationFunction>>;
+constexpr const char* kGetters[] = {Contract::kEnvironmentSceneGetter, Contract::kEnvironmentReflectionGetter,
+                                    Contract::kLightGetter, Contract::kSceneEffectGetter};
+
+template <Kind kind>
+auto Translate(SornAssetTranslator& translator, Asset& asset)
+{
+    if constexpr (kind == Kind::EnvironmentScene)
+        return translator.TranslateEnvironmentScene(asset, true);
+    else if constexpr (kind == Kind::EnvironmentReflection)
+        return translator.TranslateEnvironmentReflection(asset);
+    else if constexpr (kind == Kind::Light)
+        return translator.TranslateLight(asset);
+    else
+        return translator.TranslateSceneEffect(asset);
+}
+
+// The module function called with the arguments the translator passes.
+template <Kind kind>
+auto Call(FunctionOf<kind> function, Asset& asset, TranslationOptions& options)
+{
+    Kel::Devices::AVirtualDevice& device = Setup::Get().Device();
+    if constexpr (kind == Kind::EnvironmentScene)
+        return function(device, asset, true, options);
+    else if constexpr (kind == Kind::EnvironmentReflection)
+        return function(device, asset, options.SceneUnit());
+    else if constexpr (kind == Kind::Light)
+        return function(device, asset, options.SceneUnit(), options.UseFallback());
+    else
+        return function(device, asset, options);
+}
+
+// The key text as the translation obtains it from the asset; strings keep it.
+const char* QueryKey(Kind kind, const Asset& asset, UTF8String (&strings)[2])
+{
+    if (kind == Kind::SceneEffect)
+        asset.GetKeyword(0, strings[0], strings[1]);
+    else
+        asset.GetTypeInfo(strings[0], strings[1]);
+    return strings[0].value();
+}
+
+template <Kind kind>
+FunctionOf<kind> ModuleFunction(const std::string& key)
+{
+    using Getter = FunctionOf<kind> (*)(const char*);
+    return reinterpret_cast<Getter>(Setup::Get().EntryPoint(kGetters[static_cast<int>(kind)]))(key.c_str());
+}
+
+void CountAllocations(benchmark::State& state, const AllocationCount& before)
+{
+    const AllocationCount after = Allocations();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["heap/op"] = static_cast<double>(after.global - before.global) / iterations;
+    state.counters["objmodel/op"] = static_cast<double>(after.objectModel - before.objectModel) / iterations;
+}
+
+template <Kind kind>
+void Cached(benchmark::State& state)
+{
+    Setup& setup = Setup::Get();
+    SornAssetTranslator& translator = setup.Translator(static_cast<int>(state.range(0)));
+    Asset& asset = setup.AssetOf(kind, kMeasuredKey);
+    CountingObjectAllocator counting;
+    const AllocationCount before = Allocations();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Translate<kind>(translator, asset));
+    CountAllocations(state, before);
+}
+
+template <Kind kind>
+void Direct(benchmark::State& state)
+{
+    Setup& setup = Setup::Get();
+    TranslationOptions& options = setup.Translator(1).Options();
+    Asset& asset = setup.AssetOf(kind, kMeasuredKey);
+    auto function = ModuleFunction<kind>(setup.KeyOf(kind, kMeasuredKey));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(function); // an indirect call every time, as the translator makes it
+        benchmark::DoNotOptimize(Call<kind>(function, asset, options));
+    }
+}
+
+template <Kind kind>
+void Floor(benchmark::State& state)
+{
+    Setup& setup = Setup::Get();
+    TranslationOptions& options = setup.Translator(1).Options();
+    Asset& asset = setup.AssetOf(kind, kMeasuredKey);
+    const int keys = static_cast<int>(state.range(0));
+    std::map<std::string, FunctionOf<kind>, std::less<>> functions;
+    for (int index = keys == 1 ? kMeasuredKey : 0; index <= (keys == 1 ? kMeasuredKey : kKeys - 1); ++index)
+        functions.emplace(setup.KeyOf(kind, index), ModuleFunction<kind>(setup.KeyOf(kind, index)));
+    for (auto _ : state) {
+        if constexpr (kind == Kind::Light) {
+            const auto found = functions.find(std::string_view(Kel::Sorn::kLightKey));
+            benchmark::DoNotOptimize(Call<kind>(found->second, asset, options));
+        } else {
+            UTF8String strings[2];
+            const auto found = functions.find(std::string_view(QueryKey(kind, asset, strings)));
+            benchmark::DoNotOptimize(Call<kind>(found->second, asset, options));
+        }
+    }
+}
+
+// Cached/<kind>/keys:N, Direct/<kind>, Floor/<kind>/keys:N; the light has one key only.
+template <Kind kind>
+void Register(const std::string& name, bool tenKeys)
+{
+    auto* cached = benchmark::RegisterBenchmark(("Cached/" + name).c_str(), Cached<kind>)->ArgName("keys")->Arg(1);
+    auto* floor = benchmark::RegisterBenchmark(("Floor/" + name).c_str(), Floor<kind>)->ArgName("keys")->Arg(1);
+    if (tenKeys) {
+        cached->Arg(kKeys);
+        floor->Arg(kKeys);
+    }
+    benchmark::RegisterBenchmark(("Direct/" + name).c_str(), Direct<kind>);
+}
+
+const bool gRegistered = (Register<Kind::EnvironmentScene>("EnvironmentScene", true),
+                          Register<Kind::EnvironmentReflection>("EnvironmentReflection", true),
+                          Register<Kind::Light>("Light", false), Register<Kind::SceneEffect>("SceneEffect", true), true);
+
+} // namespace
+
+} // namespace SornBench
