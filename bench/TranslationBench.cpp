@@ -45,9 +45,8 @@ auto Translate(SornAssetTranslator& translator, Asset& asset)
 
 // The module function called with the arguments the translator passes.
 template <Kind kind>
-auto Call(FunctionOf<kind> function, Asset& asset, TranslationOptions& options)
+auto Call(FunctionOf<kind> function, Kel::Devices::AVirtualDevice& device, Asset& asset, TranslationOptions& options)
 {
-    Kel::Devices::AVirtualDevice& device = Setup::Get().Device();
     if constexpr (kind == Kind::EnvironmentScene)
         return function(device, asset, true, options);
     else if constexpr (kind == Kind::EnvironmentReflection)
@@ -100,12 +99,13 @@ template <Kind kind>
 void Direct(benchmark::State& state)
 {
     Setup& setup = Setup::Get();
+    Kel::Devices::AVirtualDevice& device = setup.Device();
     TranslationOptions& options = setup.Translator(1).Options();
     Asset& asset = setup.AssetOf(kind, kMeasuredKey);
     auto function = ModuleFunction<kind>(setup.KeyOf(kind, kMeasuredKey));
     for (auto _ : state) {
         benchmark::DoNotOptimize(function); // an indirect call every time, as the translator makes it
-        benchmark::DoNotOptimize(Call<kind>(function, asset, options));
+        benchmark::DoNotOptimize(Call<kind>(function, device, asset, options));
     }
 }
 
@@ -113,6 +113,7 @@ template <Kind kind>
 void Floor(benchmark::State& state)
 {
     Setup& setup = Setup::Get();
+    Kel::Devices::AVirtualDevice& device = setup.Device();
     TranslationOptions& options = setup.Translator(1).Options();
     Asset& asset = setup.AssetOf(kind, kMeasuredKey);
     const int keys = static_cast<int>(state.range(0));
@@ -122,11 +123,11 @@ void Floor(benchmark::State& state)
     for (auto _ : state) {
         if constexpr (kind == Kind::Light) {
             const auto found = functions.find(std::string_view(Kel::Sorn::kLightKey));
-            benchmark::DoNotOptimize(Call<kind>(found->second, asset, options));
+            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options));
         } else {
             UTF8String strings[2];
             const auto found = functions.find(std::string_view(QueryKey(kind, asset, strings)));
-            benchmark::DoNotOptimize(Call<kind>(found->second, asset, options));
+            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options));
         }
     }
 }
