@@ -118,6 +118,9 @@ void PrintRatios(const CollectingReporter& results, std::FILE* out)
     std::fprintf(out, "\nTranslateMaterial (UseTarvo off) against reading its bindings document safely:\n");
     std::fprintf(out, "  %-36s %7.0f ns  vs floor %-6s [<= 1.1x]\n", "Material/Translate", material,
                 Ratio(material, floor).c_str());
+    std::fprintf(out, "  %-36s %7.0f ns  vs floor %-6s (the path looked at before opening)\n",
+                 "Material/BindingsFloorWithPathStat", results.Time("Material/BindingsFloorWithPathStat"),
+                 Ratio(results.Time("Material/BindingsFloorWithPathStat"), floor).c_str());
     std::fprintf(out, "  %-36s %7.0f ns  vs floor %-6s (libxml2 reading the file itself)\n", "Material/BindingsReadFile",
                 results.Time("Material/BindingsReadFile"), Ratio(results.Time("Material/BindingsReadFile"), floor).c_str());
 
@@ -133,6 +136,13 @@ void PrintRatios(const CollectingReporter& results, std::FILE* out)
         std::fprintf(out, "  %-9d %-26s %-32s %8.0f ns, %s\n", textures, Ratio(map(1, textures), map(0, textures)).c_str(),
                     Ratio(map(2, textures), map(0, textures)).c_str(), cost, Ratio(cost, base).c_str());
     }
+    std::fprintf(out, "  clean-up walk alone, ValueAt per entry against one pass over the buckets:");
+    for (int textures : {1, 10, 100, 1000}) {
+        const std::string suffix = "/textures:" + std::to_string(textures);
+        std::fprintf(out, " %d: %s", textures,
+                     Ratio(results.Time("Map/WalkByValueAt" + suffix), results.Time("Map/WalkByBuckets" + suffix)).c_str());
+    }
+    std::fprintf(out, "\n");
     std::fprintf(out, "  object-model blocks per translation with UseTarvo on: %g (off: %g)\n",
                 results.Counter("Material/Map/toolkit:1/textures:1", "objmodel/op"),
                 results.Counter("Material/Map/toolkit:0/textures:1", "objmodel/op"));

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "bench/AllocationCounters.h"
 #include "bench/BenchSetup.h"
@@ -96,6 +97,20 @@ void BindingsFloor(benchmark::State& state)
     }
 }
 
+// For reference: the floor with the file's path looked at (stat) before it is
+// opened, as a reader that refuses devices before opening them does.
+void BindingsFloorWithPathStat(benchmark::State& state)
+{
+    const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
+    for (auto _ : state) {
+        UTF8String description;
+        UTF8String tag;
+        std::error_code error;
+        benchmark::DoNotOptimize(std::filesystem::is_regular_file(file, error) &&
+                                 ReadBindingsSafely(file.c_str(), description, tag));
+    }
+}
+
 // For reference: libxml2 reading the file itself.
 void BindingsReadFile(benchmark::State& state)
 {
@@ -145,6 +160,7 @@ void FirstTranslation(benchmark::State& state)
 
 BENCHMARK(MaterialTranslation)->Name("Material/Translate");
 BENCHMARK(BindingsFloor)->Name("Material/BindingsFloor");
+BENCHMARK(BindingsFloorWithPathStat)->Name("Material/BindingsFloorWithPathStat");
 BENCHMARK(BindingsReadFile)->Name("Material/BindingsReadFile");
 BENCHMARK(MaterialMap)
     ->Name("Material/Map")
