@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job on its built-in default.
+# Installs what is missing, builds, and runs the main job on its built-in default:
+# sorn-host over the sample asset library with the sample module. Arguments go to
+# sorn-host (flags, another library folder, another module folder; see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
-# Until the sample host lands: one translation of every kind through a real module.
-ctest --test-dir build --output-on-failure --timeout 120 -R 'TranslatorTest.LoadsOnceAndCachesAcrossKinds'
+exec build/bin/sorn-host "$@"
