@@ -23,9 +23,3 @@ function(sorn_googletest)
   set(INSTALL_GTEST OFF)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endfunction()
-
-# sorn_wine_path(<var> <path>): how a program under Wine names a Linux path
-# (a fresh prefix maps drive Z: to the root folder).
-function(sorn_wine_path var path)
-  set(${var} "Z:${path}" PARENT_SCOPE)
-endfunction()
