@@ -70,6 +70,9 @@ Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevi
 [[maybe_unused]] Devices::LightInstance* TranslateLight(Devices::AVirtualDevice& device, IAssetInstance& asset, Unit unit,
                                        bool fallback)
 {
+    Probe& probe = Probe::Get();
+    if (probe.onLightCall)
+        probe.onLightCall();
     return Record(Call{SornTest::kLight, &device, &asset, nullptr, fallback, unit, nullptr},
                   device.CreateLightInstance(Objects::Intern(L"Point")));
 }

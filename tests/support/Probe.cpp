@@ -22,6 +22,7 @@ void Probe::Reset()
     }
     effectName = "Plain";
     onMaterialCall = nullptr;
+    onLightCall = nullptr;
     initializeCalls = 0;
     calls.clear();
     events.clear();

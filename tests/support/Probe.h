@@ -42,6 +42,7 @@ struct SORNPROBE_API Probe {
     bool returnNull[kKindCount];                    // translation functions answer null
     std::string effectName = "Plain";               // effect of the instances the material function makes
     std::function<void()> onMaterialCall;           // runs inside the material function
+    std::function<void()> onLightCall;              // runs inside the light function
 
     // Recording.
     int initializeCalls = 0;
