@@ -51,6 +51,7 @@ install(FILES options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR
 install(FILES translator/Export.h translator/Implementation.h translator/KelSorn.h translator/SornAssetTranslator.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/translator)
 install(FILES modules/ModuleContract.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/modules)
+install(FILES containers/HashMap.h containers/ProceduralTextureMap.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/containers)
 # The platform's declarations, and the stand-ins' own: what a host needs to
 # make a device and assets in this tree.
 install(DIRECTORY platform/ DESTINATION ${SORN_INSTALL_INCLUDEDIR}/platform FILES_MATCHING PATTERN "*.h")
