@@ -13,6 +13,9 @@ if(NOT libxml2_result EQUAL 0)
 endif()
 set(LibXml2_ROOT ${SORN_LIBXML2_WINDOWS_DIR}/prefix)
 list(APPEND CMAKE_FIND_ROOT_PATH ${LibXml2_ROOT})
+# Its own CMake package names the DLL as well as the import library, so a
+# program's $<TARGET_RUNTIME_DLLS> includes it.
+set(CMAKE_FIND_PACKAGE_PREFER_CONFIG ON)
 # The loader finds it beside the libraries that use it.
 file(COPY ${LibXml2_ROOT}/bin/libxml2.dll DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 

@@ -2,6 +2,7 @@
 // link the toolkit directly and read its record through this header.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/core/Units.h"
 #include "platform/tarvo/Toolkit.h"
@@ -17,6 +18,8 @@ struct MaterialCall {
     qor::IDesignPropertyUnits::teType unit = qor::IDesignPropertyUnits::eUnitless;
     float photometricScale = 0.0f;
     ProceduralTextureMap* textures = nullptr;
+    int textureBuckets = -1;                     // the map's bucket count at the call; -1 without a map
+    std::vector<Devices::TextureInstance*> textureValues; // the map's values, read by index at the call
 };
 
 /// The arguments of one TarvoToolkit::RegisterMirelEffect call.

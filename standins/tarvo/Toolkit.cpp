@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "containers/HashMap.h"
 #include "platform/core/UTF8String.h"
 #include "standins/tarvo/Recorder.h"
 
@@ -48,6 +49,11 @@ TarvoShaderInterface::AMaterial* TarvoToolkit::TranslateMirelMaterial(norvane::p
     gRecord.material.unit = unit;
     gRecord.material.photometricScale = photometricScale;
     gRecord.material.textures = textures;
+    gRecord.material.textureBuckets = textures ? textures->mBucketCount : -1;
+    gRecord.material.textureValues.clear();
+    for (int i = 0; textures && i < textures->mEntryCount; ++i)
+        if (Devices::TextureInstance** value = textures->ValueAt(i))
+            gRecord.material.textureValues.push_back(*value);
     return gAnswerMaterial ? &gMaterial : nullptr;
 }
 
