@@ -7,6 +7,7 @@
 #include <libxml/xmlerror.h>
 
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -193,7 +194,9 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
         std::string bytes;
         if (!ReadRegularFile(fileName, kMaxDocumentBytes, bytes))
             return nullptr;
-        xmlInitParser();
+        // libxml2's first initialisation is not safe against a second thread doing the same.
+        static std::once_flag initialised;
+        std::call_once(initialised, xmlInitParser);
         xmlDocPtr doc = nullptr;
         {
             const QuietParse quiet;

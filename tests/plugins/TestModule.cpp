@@ -124,6 +124,7 @@ Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice& device, IAsset
 MODULE_ENTRY bool KelInitialize()
 {
     Probe& probe = Probe::Get();
+    std::lock_guard<std::mutex> lock(probe.mutex);
     ++probe.initializeCalls;
     probe.events.push_back("init");
 #if defined(SORN_PLUGIN_INITIALIZE_FAILS)
