@@ -35,18 +35,18 @@ fs::path ExecutableFolder()
 #endif
 }
 
-std::string BelowPrefix(const char* relative)
+std::string BesideExecutable(const char* relative)
 {
     const fs::path folder = ExecutableFolder();
     if (folder.empty())
         return std::string();
-    return (folder.parent_path() / fs::path(relative).make_preferred()).lexically_normal().u8string();
+    return (folder / fs::path(relative).make_preferred()).lexically_normal().u8string();
 }
 
 } // namespace
 
-std::string DefaultLibraryFolder() { return BelowPrefix("share/kelsorn/sample-assets"); }
+std::string DefaultLibraryFolder() { return BesideExecutable(SORN_HOST_ASSETS_FROM_BIN); }
 
-std::string DefaultModuleFolder() { return BelowPrefix("lib/kelsorn/sample-module"); }
+std::string DefaultModuleFolder() { return BesideExecutable(SORN_HOST_MODULE_FROM_BIN); }
 
 } // namespace SornHost
