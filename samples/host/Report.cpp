@@ -1,6 +1,7 @@
 #include "samples/host/Report.h"
 
 #include <filesystem>
+#include <iomanip>
 #include <ostream>
 
 #include "platform/devices/Device.h"
@@ -46,11 +47,8 @@ std::string WithLabel(const std::string& what, const std::string& label)
 
 } // namespace
 
+// Where the device's textures and the toolkit's record stood before a translation.
 struct Report::Marks {
-    std::size_t effectInstances;
-    std::size_t fragments;
-    std::size_t fragmentInstances;
-    std::size_t lights;
     std::size_t textures;
     Kel::Tarvo::Recorder::Record toolkit;
 };
@@ -63,13 +61,12 @@ Report::Report(std::ostream& out, Kel::Devices::VirtualDevice& device, Kel::Sorn
 
 Report::Marks Report::Mark() const
 {
-    return {mDevice.EffectInstances().size(), mDevice.Fragments().size(), mDevice.FragmentInstances().size(),
-            mDevice.LightInstances().size(), mDevice.TextureInstances().size(), Kel::Tarvo::Recorder::Recorded()};
+    return {mDevice.TextureInstances().size(), Kel::Tarvo::Recorder::Recorded()};
 }
 
 void Report::Line(const char* label, const std::string& text) const
 {
-    mOut << "  " << label << std::string(label[0] ? 12 - std::string(label).size() : 12, ' ') << text << '\n';
+    mOut << "  " << std::left << std::setw(12) << label << text << '\n';
 }
 
 void Report::Translate(Asset& asset)

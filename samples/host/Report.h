@@ -49,6 +49,7 @@ public:
 
 private:
     struct Marks;
+    /// Where the device's textures and the toolkit's record stand now.
     Marks Mark() const;
 
     bool Material(norvane::platform::assets::Asset& asset);
