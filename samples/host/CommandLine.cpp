@@ -102,7 +102,7 @@ std::string Usage()
         "\n"
         "Exit status: 0 when every asset was read and reported (translations may fail),\n"
         "1 when the asset library cannot be read, 2 for a wrong command line, 3 when\n"
-        "the translation module would not load.\n";
+        "the module folder is missing or the translation module would not load.\n";
     return text;
 }
 

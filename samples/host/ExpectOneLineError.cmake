@@ -1,5 +1,6 @@
 # Runs the host on FOLDER and passes when it exits non-zero with exactly one
-# line on stderr and nothing on stdout.
+# line on stderr and nothing on stdout. HOST is the command: the executable,
+# after the emulator that runs it when cross-compiling.
 execute_process(COMMAND ${HOST} ${FOLDER} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(status EQUAL 0)
   message(FATAL_ERROR "exit status 0 for a missing folder")

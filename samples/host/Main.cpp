@@ -55,10 +55,10 @@ int Run(int argc, char** argv)
         return Fail(kUsageError, "cannot tell where sorn-host lives; give the asset library and module folders");
 
     std::error_code failure;
-    if (!std::filesystem::is_directory(moduleFolderGiven, failure))
-        return Fail(kUsageError, "no module folder '" + moduleFolderGiven + "'");
+    if (!std::filesystem::is_directory(std::filesystem::u8path(moduleFolderGiven), failure))
+        return Fail(kModuleError, "no module folder '" + moduleFolderGiven + "'");
     const std::string moduleFolder =
-        std::filesystem::absolute(moduleFolderGiven, failure).lexically_normal().u8string();
+        std::filesystem::absolute(std::filesystem::u8path(moduleFolderGiven), failure).lexically_normal().u8string();
 
     std::vector<std::unique_ptr<Asset>> assets;
     if (!norvane::platform::assets::Library::Open(libraryFolder, assets, error))

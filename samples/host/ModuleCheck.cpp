@@ -46,7 +46,7 @@ const std::string& ModuleCheck::LoadFailure()
     mChecked = true;
     const std::string file = Kel::Sorn::kMirelModuleName;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(mFolder) / file, error)) {
+    if (!std::filesystem::is_regular_file(std::filesystem::u8path(mFolder) / file, error)) {
         mFailure = "there is no " + file + " in " + mFolder;
         return mFailure;
     }

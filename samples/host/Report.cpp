@@ -72,7 +72,7 @@ void Report::Line(const char* label, const std::string& text) const
 void Report::Translate(Asset& asset)
 {
     mOut << '\n'
-         << asset.Kind() << "  " << asset.Name() << "  (" << std::filesystem::path(asset.File()).filename().string()
+         << asset.Kind() << "  " << asset.Name() << "  (" << std::filesystem::u8path(asset.File()).filename().u8string()
          << ")\n";
     bool translated = false;
     if (asset.Kind() == "material")
@@ -208,7 +208,7 @@ std::string Report::MaterialReason(const Asset& asset, const std::string& tag)
                                                                                         file))
             return "its bindings document " + Quoted(document) + " is not a path inside the library";
         std::error_code error;
-        if (!std::filesystem::exists(file.string(), error))
+        if (!std::filesystem::exists(std::filesystem::u8path(file.string()), error))
             return "its bindings document " + Quoted(document) + " cannot be read: there is no such file";
         return "its bindings document " + Quoted(document) + " cannot be read or has no bindings/desc element";
     }

@@ -41,7 +41,7 @@ bool Parse(const std::string& text, int& value)
 {
     char* end = nullptr;
     errno = 0;
-    const long number = std::strtol(text.c_str(), &end, 10);
+    const long long number = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end || errno || number < INT32_MIN || number > INT32_MAX)
         return false;
     value = static_cast<int>(number);

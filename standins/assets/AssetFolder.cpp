@@ -46,10 +46,10 @@ public:
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         if (!in || !(text << in.rdbuf())) {
-            mError = file.string() + ": cannot be read";
+            mError = file.u8string() + ": cannot be read";
             return nullptr;
         }
-        mFile = file.string();
+        mFile = file.u8string();
 
         auto asset = std::make_unique<Asset>();
         std::string kind, name;
@@ -144,7 +144,7 @@ private:
 
         const std::string file = mFile;
         const int line = mLine;
-        std::shared_ptr<const Asset> texture = Read(path, true);
+        std::shared_ptr<const Asset> texture = Read(fs::u8path(path), true);
         mFile = file;
         mLine = line;
         if (texture)
@@ -164,18 +164,18 @@ bool Open(const std::string& folder, std::vector<std::unique_ptr<Asset>>& assets
 {
     try {
         std::error_code failure;
-        if (folder.empty() || !fs::is_directory(folder, failure)) {
+        if (folder.empty() || !fs::is_directory(fs::u8path(folder), failure)) {
             error = "no asset library folder '" + folder + "'";
             return false;
         }
-        fs::path root = fs::absolute(folder, failure).lexically_normal();
+        fs::path root = fs::absolute(fs::u8path(folder), failure).lexically_normal();
         if (failure) {
             error = "no asset library folder '" + folder + "'";
             return false;
         }
         if (!root.has_filename() && root.has_parent_path() && root != root.root_path())
             root = root.parent_path(); // no trailing separator
-        SetRoot(root.string());
+        SetRoot(root.u8string());
 
         std::vector<fs::path> files;
         for (const fs::directory_entry& entry : fs::directory_iterator(root, failure))
