@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,6 +26,7 @@
 
 #include "standins/assets/Asset.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/TempFolder.h"
 #include "translator/KelSorn.h"
 
 namespace {
@@ -36,6 +36,7 @@ using norvane::platform::assets::Asset;
 using norvane::platform::assets::IResolver;
 using norvane::platform::core::string::UTF8String;
 namespace Library = norvane::platform::assets::Library;
+using SornTest::TempFolder;
 
 const char* const kName = "ImplementationKel";
 
@@ -67,37 +68,11 @@ Answer Lookup(const Asset& asset)
     return {found, description.string(), tag.string()};
 }
 
-// A temporary folder the tests write their documents into.
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ImplementationTest-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            mPath = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-
-    const std::string& Path() const { return mPath; }
-    std::string Path(const std::string& name) const { return mPath + "/" + name; }
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
-    }
-
-private:
-    std::string mPath;
-};
-
 // Resolves values inside the folder and records what it was asked. "refuse"
 // is not resolved; "raw:<name>" resolves to <name> unchanged.
 class RecordingResolver final : public IResolver {
 public:
-    explicit RecordingResolver(const Folder& folder) : mFolder(folder) {}
+    explicit RecordingResolver(const TempFolder& folder) : mFolder(folder) {}
 
     bool Resolve(const UTF8String& value, UTF8String& fileName) const override
     {
@@ -112,7 +87,7 @@ public:
     mutable std::vector<std::string> asked;
 
 private:
-    const Folder& mFolder;
+    const TempFolder& mFolder;
 };
 
 // Collects what is written to file descriptor 2 while it lives.
@@ -158,7 +133,7 @@ protected:
     void SetUp() override { mPrevious = Library::SetResolver(&resolver); }
     void TearDown() override { Library::SetResolver(mPrevious); }
 
-    Folder folder;
+    TempFolder folder;
     RecordingResolver resolver{folder};
     Asset asset;
 
