@@ -5,20 +5,25 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <io.h>
+#else
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,6 +32,7 @@
 
 #include "standins/assets/Asset.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/TempFolder.h"
 #include "translator/KelSorn.h"
 
 namespace {
@@ -36,6 +42,7 @@ using norvane::platform::assets::Asset;
 using norvane::platform::assets::IResolver;
 using norvane::platform::core::string::UTF8String;
 namespace Library = norvane::platform::assets::Library;
+using SornTest::TempFolder;
 
 const char* const kName = "ImplementationKel";
 
@@ -67,37 +74,11 @@ Answer Lookup(const Asset& asset)
     return {found, description.string(), tag.string()};
 }
 
-// A temporary folder the tests write their documents into.
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ImplementationTest-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            mPath = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-
-    const std::string& Path() const { return mPath; }
-    std::string Path(const std::string& name) const { return mPath + "/" + name; }
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
-    }
-
-private:
-    std::string mPath;
-};
-
 // Resolves values inside the folder and records what it was asked. "refuse"
 // is not resolved; "raw:<name>" resolves to <name> unchanged.
 class RecordingResolver final : public IResolver {
 public:
-    explicit RecordingResolver(const Folder& folder) : mFolder(folder) {}
+    explicit RecordingResolver(const TempFolder& folder) : mFolder(folder) {}
 
     bool Resolve(const UTF8String& value, UTF8String& fileName) const override
     {
@@ -112,19 +93,30 @@ public:
     mutable std::vector<std::string> asked;
 
 private:
-    const Folder& mFolder;
+    const TempFolder& mFolder;
 };
 
-// Collects what is written to file descriptor 2 while it lives.
+// The C runtime's file descriptor calls (msvcrt's on Windows, which libxml2 shares).
+#if defined(_WIN32)
+int DupDescriptor(int fd) { return _dup(fd); }
+int Dup2Descriptor(int fd, int to) { return _dup2(fd, to); }
+int CloseDescriptor(int fd) { return _close(fd); }
+#else
+int DupDescriptor(int fd) { return dup(fd); }
+int Dup2Descriptor(int fd, int to) { return dup2(fd, to); }
+int CloseDescriptor(int fd) { return close(fd); }
+#endif
+
+// Collects what is written to file descriptor 2 while it lives, in the named file.
 class StderrCapture {
 public:
-    StderrCapture()
+    explicit StderrCapture(const std::string& file)
     {
         std::fflush(stderr);
-        mSaved = dup(2);
-        mFile = std::tmpfile();
-        if (mSaved >= 0 && mFile)
-            dup2(fileno(mFile), 2);
+        mSaved = DupDescriptor(2);
+        mFile = std::fopen(file.c_str(), "w+b");
+        if (mSaved < 0 || !mFile || Dup2Descriptor(fileno(mFile), 2) < 0)
+            ADD_FAILURE() << "standard error is not captured";
     }
     ~StderrCapture() { Text(); }
 
@@ -133,8 +125,8 @@ public:
     {
         if (mSaved >= 0) {
             std::fflush(stderr);
-            dup2(mSaved, 2);
-            close(mSaved);
+            Dup2Descriptor(mSaved, 2);
+            CloseDescriptor(mSaved);
             mSaved = -1;
             if (mFile) {
                 std::rewind(mFile);
@@ -158,7 +150,7 @@ protected:
     void SetUp() override { mPrevious = Library::SetResolver(&resolver); }
     void TearDown() override { Library::SetResolver(mPrevious); }
 
-    Folder folder;
+    TempFolder folder;
     RecordingResolver resolver{folder};
     Asset asset;
 
@@ -227,7 +219,7 @@ TEST_F(ImplementationTest, FollowsTheFirstMatchingEntryToItsDescElement)
         // The lookup takes no block from the object model, so it can leak none.
         SornTest::CountingAllocator allocator;
         allocator.FailFrom(0);
-        StderrCapture stderrCapture;
+        StderrCapture stderrCapture(folder.Path("stderr.txt"));
 
         EXPECT_EQ(Lookup(subject), c.expected);
 
@@ -322,7 +314,7 @@ TEST_F(ImplementationTest, LeavesTheHostsLibxml2ErrorStateAlone)
     const int hostCode = xmlGetLastError()->code;
     const std::string hostMessage = xmlGetLastError()->message;
 
-    StderrCapture stderrCapture;
+    StderrCapture stderrCapture(folder.Path("stderr.txt"));
     EXPECT_EQ(Lookup(asset), kNotFound);
     ASSERT_NE(xmlGetLastError(), nullptr);
     EXPECT_EQ(xmlGetLastError()->code, hostCode);
@@ -343,28 +335,67 @@ TEST_F(ImplementationTest, LeavesTheHostsLibxml2ErrorStateAlone)
     xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
+// The silence checks mean something only if the capture sees what libxml2, a
+// library of its own, writes to standard error with its default handler.
+TEST_F(ImplementationTest, StderrCaptureSeesLibxml2sReports)
+{
+    const std::string broken = "<unclosed";
+    StderrCapture stderrCapture(folder.Path("stderr.txt"));
+    xmlFreeDoc(xmlReadMemory(broken.data(), static_cast<int>(broken.size()), nullptr, nullptr, 0));
+    EXPECT_NE(stderrCapture.Text().find("unclosed"), std::string::npos);
+}
+
+#if defined(_WIN32)
+using Socket = SOCKET;
+const Socket kNoSocket = INVALID_SOCKET;
+void CloseSocket(Socket socket) { closesocket(socket); }
+// Winsock, started while it lives.
+class SocketLibrary {
+public:
+    SocketLibrary() { mStarted = WSAStartup(MAKEWORD(2, 2), &mData) == 0; }
+    ~SocketLibrary()
+    {
+        if (mStarted)
+            WSACleanup();
+    }
+
+private:
+    WSADATA mData;
+    bool mStarted;
+};
+#else
+using Socket = int;
+const Socket kNoSocket = -1;
+void CloseSocket(Socket socket) { close(socket); }
+struct SocketLibrary {};
+#endif
+
 // A loopback listener that counts the connections made to it, closing each at once.
-class Listener {
+// Its base starts the socket library before the socket opens and stops it after.
+class Listener : SocketLibrary {
 public:
     Listener()
     {
-        mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        mSocket = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (mSocket < 0 || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        if (mSocket == kNoSocket || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             listen(mSocket, 16) != 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         mPort = ntohs(address.sin_port);
         mThread = std::thread([this] {
             while (!mStop) {
-                pollfd waiting{mSocket, POLLIN, 0};
-                if (poll(&waiting, 1, 20) > 0) {
-                    const int connection = accept(mSocket, nullptr, nullptr);
-                    if (connection >= 0) {
+                fd_set waiting;
+                FD_ZERO(&waiting);
+                FD_SET(mSocket, &waiting);
+                timeval timeout{0, 20000};
+                if (select(static_cast<int>(mSocket) + 1, &waiting, nullptr, nullptr, &timeout) > 0) {
+                    const Socket connection = accept(mSocket, nullptr, nullptr);
+                    if (connection != kNoSocket) {
                         ++mConnections;
-                        close(connection);
+                        CloseSocket(connection);
                     }
                 }
             }
@@ -375,8 +406,8 @@ public:
         mStop = true;
         if (mThread.joinable())
             mThread.join();
-        if (mSocket >= 0)
-            close(mSocket);
+        if (mSocket != kNoSocket)
+            CloseSocket(mSocket);
     }
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
@@ -384,12 +415,53 @@ public:
     int Connections() const { return mConnections; }
 
 private:
-    int mSocket = -1;
+    Socket mSocket = kNoSocket;
     int mPort = 0;
     std::atomic<bool> mStop{false};
     std::atomic<int> mConnections{0};
     std::thread mThread;
 };
+
+#if defined(_WIN32)
+// A listening named pipe server of one instance, which tells whether a client came.
+class PipeServer {
+public:
+    PipeServer()
+        : mName("sorn-test-" + std::to_string(GetCurrentProcessId())),
+          mPipe(CreateNamedPipeA(("\\\\.\\pipe\\" + mName).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT,
+                                 1, 4096, 4096, 0, nullptr)),
+          mListening(mPipe != INVALID_HANDLE_VALUE && !Contacted())
+    {
+    }
+    ~PipeServer()
+    {
+        if (mPipe != INVALID_HANDLE_VALUE)
+            CloseHandle(mPipe);
+    }
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
+
+    bool Listening() const { return mListening; }
+    /// The pipe's name below the pipe namespace.
+    const std::string& Name() const { return mName; }
+    /// Whether a client connected since the last call, whether or not it has gone
+    /// again; the pipe listens afresh either way.
+    bool Contacted() const
+    {
+        // The pipe does not wait, so this answers at once; it also sets the pipe listening.
+        if (!ConnectNamedPipe(mPipe, nullptr) && GetLastError() == ERROR_PIPE_LISTENING)
+            return false;
+        DisconnectNamedPipe(mPipe);
+        ConnectNamedPipe(mPipe, nullptr);
+        return true;
+    }
+
+private:
+    std::string mName;
+    HANDLE mPipe;
+    bool mListening;
+};
+#endif
 
 // Process defaults a host may have set, which a parse must not pick up.
 class HostParserDefaults {
@@ -440,10 +512,10 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
     const HostParserDefaults hostDefaults(GetParam());
     const Listener listener;
     ASSERT_NE(listener.Port(), 0);
-    const std::string root = "file://" + folder.Path();
+    // The folder as a file URL: file:///tmp/... or file:///C:/...
+    const std::string root = std::string(folder.Path()[0] == '/' ? "file://" : "file:///") + folder.Path();
     folder.Write("secret.txt", "SECRET");
     folder.Write("external.dtd", R"(<!ATTLIST desc tag CDATA "SECRET"><!ENTITY leak "SECRET">)");
-    ASSERT_EQ(mkfifo(folder.Path("pipe.xml").c_str(), 0600), 0);
     ASSERT_TRUE(fs::create_directory(folder.Path("folder.xml")));
     const unsigned char gzip[] = {
         0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xb3, 0x49, 0xca, 0xcc, 0x4b, 0xc9,
@@ -457,7 +529,7 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
     const std::string big = "<!DOCTYPE bindings [<!ENTITY big \"" + std::string(10000, 'x') + "\">]>";
     const std::string padding(4u << 20, ' ');
 
-    const std::vector<HostileCase> cases = {
+    std::vector<HostileCase> cases = {
         {"external entity in an attribute", "a.xml",
          R"(<!DOCTYPE bindings [<!ENTITY s SYSTEM ")" + root +
              R"(/secret.txt">]><bindings><desc tag="&s;"/></bindings>)",
@@ -490,12 +562,10 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
          {true, "", "t"}},
         {"a URL is no file name", "raw:" + listener.Url() + "/bindings.xml", std::nullopt, kNotFound},
         {"standard input is no file", "raw:-", std::nullopt, kNotFound},
-        {"a device is no file", "raw:/dev/zero", std::nullopt, kNotFound},
         {"deep nesting", "i.xml",
          Repeat("<a>", 100000) + R"(<bindings><desc tag="deep"/></bindings>)" + Repeat("</a>", 100000), kNotFound},
         {"gzip-compressed document", "j.xml", std::string(reinterpret_cast<const char*>(gzip), sizeof gzip),
          kNotFound},
-        {"FIFO without a writer", "pipe.xml", std::nullopt, kNotFound},
         {"directory", "folder.xml", std::nullopt, kNotFound},
         {"invalid UTF-8", "k.xml", "<bindings><desc tag=\"\xC3\x28\xFF\"/></bindings>", kNotFound},
         {"empty file", "l.xml", "", kNotFound},
@@ -503,16 +573,37 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
         {"just under the size cap", "n.xml",
          R"(<bindings><desc tag="t"/></bindings>)" + padding.substr(0, padding.size() - 40), {true, "", "t"}},
     };
+#if defined(_WIN32)
+    // Device names, whether bare, in a folder or in one of the device namespaces, and
+    // a listening pipe by its names: opening any of them would act on it.
+    const PipeServer pipe;
+    ASSERT_TRUE(pipe.Listening());
+    const std::string& name = pipe.Name();
+    for (const std::string& device :
+         std::vector<std::string>{"NUL", "CON", "CONIN$", "\\\\.\\NUL", "\\\\?\\GLOBALROOT\\Device\\Null", "\\\\?\\C:",
+                                  "\\\\.\\pipe\\" + name, "//./pipe/" + name, "\\\\?\\pipe\\" + name,
+                                  "\\\\.//pipe/" + name, "\\\\localhost\\pipe\\" + name})
+        cases.push_back({"a device or pipe is no file", "raw:" + device, std::nullopt, kNotFound});
+    cases.push_back({"a device name with an extension in a folder", "nul.xml", std::nullopt, kNotFound});
+    cases.push_back({"a serial port name in a folder", "COM1.xml", std::nullopt, kNotFound});
+#else
+    ASSERT_EQ(mkfifo(folder.Path("pipe.xml").c_str(), 0600), 0);
+    cases.push_back({"FIFO without a writer", "pipe.xml", std::nullopt, kNotFound});
+    cases.push_back({"a device is no file", "raw:/dev/zero", std::nullopt, kNotFound});
+#endif
 
-    StderrCapture stderrCapture;
+    StderrCapture stderrCapture(folder.Path("stderr.txt"));
     for (const HostileCase& c : cases) {
-        SCOPED_TRACE(c.why);
+        SCOPED_TRACE(std::string(c.why) + ": " + c.value);
         if (c.document)
             folder.Write(c.value, *c.document);
         Asset subject;
         subject.SetImplementations({{kName, c.value}});
         EXPECT_EQ(Lookup(subject), c.expected);
         EXPECT_EQ(subject.ListReleases(), 1);
+#if defined(_WIN32)
+        EXPECT_FALSE(pipe.Contacted());
+#endif
     }
     EXPECT_EQ(stderrCapture.Text(), "");
     EXPECT_EQ(listener.Connections(), 0);

@@ -2,6 +2,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <cwchar>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -37,6 +39,47 @@ std::wstring Widen(const char* text)
     return wide;
 }
 
+// Whether the component at text names a share that serves pipes or mailslots.
+bool IsIpcShare(const wchar_t* text)
+{
+    for (const wchar_t* share : {L"pipe", L"mailslot"}) {
+        const std::size_t length = std::wcslen(share);
+        if (_wcsnicmp(text, share, length) == 0 && (text[length] == L'\\' || text[length] == L'\0'))
+            return true;
+    }
+    return false;
+}
+
+// The full form of path when it names a file on a drive (C:\..., \\?\C:\...) or
+// a share (\\server\share\...); empty otherwise. Device names (NUL, CON,
+// COM1.xml in any folder) come back in the device namespace (\\.\NUL), which
+// is refused with the rest of it (\\.\pipe\..., \\?\GLOBALROOT\..., raw
+// volumes), as are the pipe and mailslot shares: opening those acts on them.
+std::wstring FilePath(const std::wstring& path)
+{
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return std::wstring();
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size)
+        return std::wstring();
+    full.resize(length);
+    const auto isDrive = [&full](std::size_t at) {
+        const wchar_t letter = full.size() > at + 3 ? static_cast<wchar_t>(full[at] | 0x20) : L'\0';
+        return letter >= L'a' && letter <= L'z' && full[at + 1] == L':' && full[at + 2] == L'\\';
+    };
+    if (isDrive(0) || (full.compare(0, 4, L"\\\\?\\") == 0 && isDrive(4)))
+        return full;
+    if (full.compare(0, 2, L"\\\\") != 0)
+        return std::wstring();
+    const std::size_t server = full.find(L'\\', 2);
+    if (server == std::wstring::npos || server == 2 || (server == 3 && (full[2] == L'.' || full[2] == L'?')) ||
+        IsIpcShare(full.c_str() + server + 1))
+        return std::wstring();
+    return full;
+}
+
 struct HandleCloser {
     HANDLE handle;
     ~HandleCloser() { CloseHandle(handle); }
@@ -46,10 +89,10 @@ struct HandleCloser {
 
 bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes)
 {
-    // The device namespace (\\.\pipe\..., \\.\COM1) names no files.
-    if (!path || std::strncmp(path, "\\\\.\\", 4) == 0 || std::strncmp(path, "//./", 4) == 0)
+    if (!path)
         return false;
-    const std::wstring wide = Widen(path);
+    // Looked at before opening, and the form looked at is the one opened.
+    const std::wstring wide = FilePath(Widen(path));
     if (wide.empty())
         return false;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -58,7 +101,7 @@ bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes)
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const HandleCloser closer{file};
-    // Consoles, pipes and other devices open too; only disk files are read.
+    // A link may still lead to a device or a pipe; only disk files are read.
     BY_HANDLE_FILE_INFORMATION information;
     LARGE_INTEGER size;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
