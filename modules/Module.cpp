@@ -12,23 +12,27 @@ namespace {
 
 // The cached function for key, else the getter's answer, cached when not null.
 // When the cache cannot store (no memory), the answer is still returned, uncached.
+// key.data() is NUL-terminated at key.size(): the getter receives it as text.
 template <class Function, class Getter>
-Function Lookup(TranslationFunctionCache<Function>& cache, Getter getter, const char* key)
+Function Lookup(TranslationFunctionCache<Function>& cache, Getter getter, std::string_view key)
 {
-    if (!key)
-        return nullptr;
-    const std::string_view text(key, std::strlen(key));
-    const auto found = cache.find(text);
+    const auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
-    const Function function = getter(key);
+    const Function function = getter(key.data());
     if (!function)
         return nullptr;
     try {
-        cache.emplace(ByteString(text.data(), text.size()), function);
+        cache.emplace(ByteString(key.data(), key.size()), function);
     } catch (const std::bad_alloc&) {
     }
     return function;
+}
+
+template <class Function, class Getter>
+Function Lookup(TranslationFunctionCache<Function>& cache, Getter getter, const char* key)
+{
+    return key ? Lookup(cache, getter, std::string_view(key, std::strlen(key))) : nullptr;
 }
 
 // Keyed by the first string of the asset's type query; the second is not looked at.
@@ -72,6 +76,11 @@ EnvironmentReflectionTranslationFunction Module::LookupEnvironmentReflectionFunc
 }
 
 LightTranslationFunction Module::LookupLightFunction(const char* key)
+{
+    return Lookup(mLightCache, mLightGetter, key);
+}
+
+LightTranslationFunction Module::LookupLightFunction(std::string_view key)
 {
     return Lookup(mLightCache, mLightGetter, key);
 }

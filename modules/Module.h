@@ -1,6 +1,8 @@
 // One loaded translation module: its entry points and, per kind of
 // translation, the functions its getters answered.
 #pragma once
+#include <string_view>
+
 #include "modules/ModuleContract.h"
 #include "modules/ObjModelAllocator.h"
 #include "platform/devices/PluginHandler.h"
@@ -29,6 +31,8 @@ public:
     /// Keyed like LookupEnvironmentSceneFunction, with a cache of its own.
     EnvironmentReflectionTranslationFunction LookupEnvironmentReflectionFunction(const IAssetInstance& asset);
     LightTranslationFunction LookupLightFunction(const char* key);
+    /// As above, for a key whose length is known; key.data() is NUL-terminated at key.size().
+    LightTranslationFunction LookupLightFunction(std::string_view key);
     SceneEffectTranslationFunction LookupSceneEffectFunction(const char* key);
 
     /// The handle the plug-in handler answered for the module.

@@ -58,19 +58,25 @@ ModuleRegistry::~ModuleRegistry()
 
 Module* ModuleRegistry::GetModule(const char* fileName)
 {
-    if (!fileName)
-        return nullptr;
-    const std::size_t length = std::strlen(fileName);
-    const auto found = mModules.find(std::string_view(fileName, length));
-    if (found != mModules.end())
-        return found->second;
-    return Load(fileName, length);
+    return fileName ? GetModule(std::string_view(fileName, std::strlen(fileName))) : nullptr;
 }
 
-Module* ModuleRegistry::Load(const char* fileName, std::size_t length)
+Module* ModuleRegistry::GetModule(std::string_view fileName)
+{
+    if (mLastName.data() && fileName == mLastName)
+        return mLastModule;
+    const auto found = mModules.find(fileName);
+    if (found == mModules.end())
+        return Load(fileName);
+    mLastName = found->first;
+    mLastModule = found->second;
+    return found->second;
+}
+
+Module* ModuleRegistry::Load(std::string_view fileName)
 {
     Devices::IPluginHandler* const handler = Devices::Sys::PluginHandler();
-    const WideName wideName(fileName, length);
+    const WideName wideName(fileName.data(), fileName.size());
     Objects::UString* const name = wideName.Intern();
     if (!handler || !name)
         return nullptr;
@@ -106,7 +112,7 @@ Module* ModuleRegistry::Load(const char* fileName, std::size_t length)
     Module* module = new (ObjModel::mDefaultAllocator)
         Module(plugin, material, scene, reflection, light, sceneEffect, hook);
     try {
-        mModules.emplace(ByteString(fileName, length), module);
+        mModules.emplace(ByteString(fileName.data(), fileName.size()), module);
     } catch (const std::bad_alloc&) {
         // Unrecorded, the record would have no owner: free it and let the next
         // request load again.

@@ -1,6 +1,8 @@
 // The translator's registry of translation modules: loads a module on the
 // first request for its file name and keeps its Module for the translator's life.
 #pragma once
+#include <string_view>
+
 #include "modules/ObjModelAllocator.h"
 
 namespace Kel {
@@ -22,11 +24,16 @@ public:
     /// again) or when its record could not be allocated (recorded as null: no
     /// further attempt).
     Module* GetModule(const char* fileName);
+    /// As above, for a name whose length is known; fileName.data() is NUL-terminated at fileName.size().
+    Module* GetModule(std::string_view fileName);
 
 private:
-    Module* Load(const char* fileName, std::size_t length);
+    Module* Load(std::string_view fileName);
 
     ByteStringMap<Module*> mModules; // owns every Module; a null value marks a failed record allocation
+    // The entry found last: translations ask for the same name again and again.
+    std::string_view mLastName;      // views the key inside mModules, whose nodes never move
+    Module* mLastModule = nullptr;   // the value of that entry
 };
 
 } // namespace Sorn

@@ -35,19 +35,22 @@ Devices::AFragmentInstance* SornAssetTranslator::TranslateEnvironmentReflection(
 
 Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
 {
-    UTF8String key(kLightKey);
+    constexpr std::string_view key(kLightKey);
     Module* const module = GetMirelModule();
     if (!module)
         return nullptr;
-    const LightTranslationFunction function = module->LookupLightFunction(key.value());
+    const LightTranslationFunction function = module->LookupLightFunction(key);
     if (!function)
         return nullptr;
     Devices::LightInstance* const light = function(mDevice, asset, mOptions.SceneUnit(), mOptions.UseFallback());
     // The options are read again now that the module has returned; a null light
     // is mirrored all the same, and the toolkit's Device() is not asked first.
-    if (mOptions.UseTarvo())
-        LibraryTarvoBinding().TranslateMirelLight(asset, light, key, mOptions.SceneUnit(), mOptions.PhotometricScale(),
-                                                  mOptions.UseFallback());
+    // The key's string is made only for the toolkit, which takes it by reference.
+    if (mOptions.UseTarvo()) {
+        UTF8String text(key.data(), key.size());
+        LibraryTarvoBinding().TranslateMirelLight(asset, light, text, mOptions.SceneUnit(),
+                                                  mOptions.PhotometricScale(), mOptions.UseFallback());
+    }
     return light;
 }
 

@@ -25,7 +25,8 @@ TranslationOptions& SornAssetTranslator::Options() { return mOptions; }
 Module* SornAssetTranslator::GetMirelModule()
 {
     // Without a registry nothing can be loaded: every translation answers null.
-    return mRegistry ? mRegistry->GetModule(kMirelModuleName) : nullptr;
+    constexpr std::string_view name(kMirelModuleName);
+    return mRegistry ? mRegistry->GetModule(name) : nullptr;
 }
 
 } // namespace Sorn
