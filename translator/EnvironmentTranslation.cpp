@@ -4,6 +4,7 @@
 #include "platform/assets/AssetInstance.h"
 #include "platform/core/UTF8String.h"
 #include "translator/SornAssetTranslator.h"
+#include "translator/TarvoBinding.h"
 
 namespace Kel {
 namespace Sorn {
@@ -42,6 +43,11 @@ Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asse
     if (!function)
         return nullptr;
     Devices::LightInstance* const light = function(mDevice, asset, mOptions.SceneUnit(), mOptions.UseFallback());
+    // The options are read again now that the module has returned; a null light
+    // is mirrored all the same, and the toolkit's Device() is not asked first.
+    if (mOptions.UseTarvo())
+        LibraryTarvoBinding().TranslateMirelLight(asset, light, key, mOptions.SceneUnit(), mOptions.PhotometricScale(),
+                                                  mOptions.UseFallback());
     return light;
 }
 

@@ -14,6 +14,7 @@ namespace sornsdk_cm_infra {
 class SORNSDK_API KString {
 public:
     KString() noexcept = default;
+    /// Copies length bytes of text; throws std::bad_alloc when no memory is left.
     KString(const char* text, std::size_t length);
     KString(const KString&) = delete;
     KString& operator=(const KString&) = delete;
@@ -30,20 +31,30 @@ private:
     std::size_t mLength = 0;
 };
 
+// Reading is safe against hostile files. Only regular files of at most 4 MiB
+// are read (never standard input, a URL, a pipe or a device), and they are
+// parsed from memory, so nothing is inflated. No external DTD or entity is
+// loaded, whatever parser defaults the host has set; DTD default attributes are
+// not added. A document whose attribute texts, internal entities expanded,
+// come to more than 4 MiB in all is refused. libxml2 reports nothing, and the
+// calling thread's error handlers and last error are as before every call.
 class SORNSDK_API XmlHelper {
 public:
-    /// Reads and parses the file into a document and answers its root element,
-    /// or null when the file cannot be read or parsed. options are libxml2
-    /// parser options; context, when not null, is the parser context to use.
-    static _xmlNode* getFileRootNode(const char* fileName, int options, _xmlParserCtxt* context);
-    /// The first element named name found from start, or null.
-    static _xmlNode* findFirstNode(_xmlNode* start, const char* name);
-    /// Whether the element has the attribute.
-    static bool hasProp(_xmlNode* node, const char* name);
-    /// The attribute's text, or defaultValue (empty when null) when absent.
+    /// The root element of the UTF-8 named file's document, or null when it cannot be read or parsed in full.
+    /// Of options only XML_PARSE_NOBLANKS, NOCDATA, NSCLEAN, COMPACT, BIG_LINES, OLD10, PEDANTIC are taken;
+    /// a non-null context is the parser context used.
+    static _xmlNode* getFileRootNode(const char* fileName, int options, _xmlParserCtxt* context) noexcept;
+    /// The first element of that local name, depth first in document order from start itself, or null.
+    /// Only elements are entered, never entity references.
+    static _xmlNode* findFirstNode(_xmlNode* start, const char* name) noexcept;
+    /// Whether the element itself carries the attribute without a namespace; DTD defaults do not count.
+    static bool hasProp(_xmlNode* node, const char* name) noexcept;
+    /// The attribute's text, internal entities expanded, or defaultValue (null: empty) when absent.
+    /// Throws std::bad_alloc, or std::length_error for a text that cannot be read in full (never for an
+    /// element under a root that getFileRootNode answered).
     static KString getStringProp(_xmlNode* node, const char* name, const char* defaultValue);
-    /// Frees the whole document that node belongs to.
-    static void freeXmlDoc(_xmlNode* node);
+    /// Frees the whole document that node belongs to; null is ignored.
+    static void freeXmlDoc(_xmlNode* node) noexcept;
 };
 
 } // namespace sornsdk_cm_infra

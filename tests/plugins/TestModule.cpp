@@ -1,7 +1,9 @@
 // A translation module for tests. One source builds every variant; the
 // SORN_PLUGIN_* defines leave entry points out or change their answers.
+#include <cstdint>
 #include <string>
 
+#include "containers/ProceduralTextureMap.h"
 #include "modules/ModuleContract.h"
 #include "platform/devices/Device.h"
 #include "platform/objects/UString.h"
@@ -25,6 +27,7 @@ std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), 
 bool Answers(SornTest::Kind kind, const char* key)
 {
     Probe& probe = Probe::Get();
+    std::lock_guard<std::mutex> lock(probe.mutex);
     probe.getterKeys[kind].push_back(key ? key : "<null>");
     probe.events.push_back("getter");
     return probe.answerAllKeys[kind] || probe.answeredKeys[kind].count(key ? key : "");
@@ -34,11 +37,27 @@ template <class Result>
 Result* Record(Call call, Result* made)
 {
     Probe& probe = Probe::Get();
+    std::lock_guard<std::mutex> lock(probe.mutex);
     Result* result = probe.returnNull[call.kind] ? nullptr : made;
     call.result = result;
     probe.calls.push_back(call);
     probe.events.push_back("function");
     return result;
+}
+
+// The map the translator lent, as a module holds it between the two hook calls
+// (per thread: each translation runs on the thread of its translator).
+thread_local ProceduralTextureMap* gHeldMap = nullptr;
+
+// Records a generated texture the way a module does, with code of its own on
+// the map's structure: bucket = key mod bucket count, appended, count kept.
+void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices::TextureInstance* texture)
+{
+    if (map.mBucketCount <= 0)
+        return;
+    const auto bucket = reinterpret_cast<std::uintptr_t>(key) % static_cast<std::uint64_t>(map.mBucketCount);
+    if (map.mBuckets[bucket].Append({key, texture}))
+        ++map.mEntryCount;
 }
 
 // Variants without a getter leave its translation function unused.
@@ -48,15 +67,30 @@ Result* Record(Call call, Result* made)
     Probe& probe = Probe::Get();
     if (probe.onMaterialCall)
         probe.onMaterialCall();
-    Devices::Effect* effect = device.GetEffect(Objects::Intern(Widen(probe.effectName).c_str()));
-    return Record(Call{SornTest::kMaterial, &device, &asset, &options, false, 0, nullptr},
+    std::vector<const void*> textureAssets;
+    std::wstring effectName;
+    {
+        std::lock_guard<std::mutex> lock(probe.mutex);
+        textureAssets = probe.textureAssets;
+        effectName = Widen(probe.effectName);
+    }
+    for (const void* key : textureAssets) {
+        Devices::TextureInstance* texture = device.CreateTextureInstance(64, 64);
+        texture->AddAttachment(Devices::ProceduralTextureData::InterfaceID(), new Devices::ProceduralTextureData);
+        if (gHeldMap)
+            RecordTexture(*gHeldMap, static_cast<const IAssetInstance*>(key), texture);
+        std::lock_guard<std::mutex> lock(probe.mutex);
+        probe.texturesMade.push_back(texture);
+    }
+    Devices::Effect* effect = device.GetEffect(Objects::Intern(effectName.c_str()));
+    return Record(Call{SornTest::kMaterial, &device, &asset, &options, false, 0, nullptr, gHeldMap},
                   device.CreateEffectInstance(*effect));
 }
 
 [[maybe_unused]] Devices::AFragment* TranslateEnvironmentScene(Devices::AVirtualDevice& device, IAssetInstance& asset,
                                                                bool flag, TranslationOptions& options)
 {
-    return Record(Call{SornTest::kEnvironmentScene, &device, &asset, &options, flag, 0, nullptr},
+    return Record(Call{SornTest::kEnvironmentScene, &device, &asset, &options, flag, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"EnvironmentScene")));
 }
 
@@ -64,21 +98,24 @@ Result* Record(Call call, Result* made)
                                                                             IAssetInstance& asset, Unit unit)
 {
     Devices::AFragment* fragment = device.CreateFragment(Objects::Intern(L"EnvironmentReflection"));
-    return Record(Call{SornTest::kEnvironmentReflection, &device, &asset, nullptr, false, unit, nullptr},
+    return Record(Call{SornTest::kEnvironmentReflection, &device, &asset, nullptr, false, unit, nullptr, nullptr},
                   device.CreateFragmentInstance(*fragment));
 }
 
 [[maybe_unused]] Devices::LightInstance* TranslateLight(Devices::AVirtualDevice& device, IAssetInstance& asset,
                                                         Unit unit, bool fallback)
 {
-    return Record(Call{SornTest::kLight, &device, &asset, nullptr, fallback, unit, nullptr},
+    Probe& probe = Probe::Get();
+    if (probe.onLightCall)
+        probe.onLightCall();
+    return Record(Call{SornTest::kLight, &device, &asset, nullptr, fallback, unit, nullptr, nullptr},
                   device.CreateLightInstance(Objects::Intern(L"Point")));
 }
 
 [[maybe_unused]] Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice& device, IAssetInstance& asset,
                                                           TranslationOptions& options)
 {
-    return Record(Call{SornTest::kSceneEffect, &device, &asset, &options, false, 0, nullptr},
+    return Record(Call{SornTest::kSceneEffect, &device, &asset, &options, false, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"SceneEffect")));
 }
 
@@ -103,6 +140,7 @@ MODULE_ENTRY bool KelInitialize()
         return false;
 #endif
     Probe& probe = Probe::Get();
+    std::lock_guard<std::mutex> lock(probe.mutex);
     ++probe.initializeCalls;
     probe.events.push_back("init");
 #if defined(SORN_PLUGIN_INITIALIZE_FAILS)
@@ -151,8 +189,20 @@ MODULE_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(co
 #if !defined(SORN_PLUGIN_NO_HOOK)
 MODULE_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map)
 {
+    gHeldMap = map;
     Probe& probe = Probe::Get();
-    probe.hookMaps.push_back(map);
+    if (probe.onHook)
+        probe.onHook(map);
+    SornTest::HookCall call{map, -1, -1, false};
+    if (map) {
+        call.buckets = map->mBucketCount;
+        call.entries = map->mEntryCount;
+        call.bucketsEmptyWith32 = true;
+        for (int i = 0; i < map->mBucketCount; ++i)
+            call.bucketsEmptyWith32 &= map->mBuckets[i].mCount == 0 && map->mBuckets[i].mCapacity == 32;
+    }
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    probe.hookCalls.push_back(call);
     probe.events.push_back(map ? "hook:map" : "hook:null");
 }
 #endif

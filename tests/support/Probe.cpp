@@ -4,12 +4,12 @@ namespace SornTest {
 
 Probe& Probe::Get()
 {
-    static Probe probe = [] {
-        Probe fresh;
-        fresh.Reset();
+    static Probe* const probe = [] {
+        Probe* fresh = new Probe; // never destroyed: plug-ins may record until the process ends
+        fresh->Reset();
         return fresh;
     }();
-    return probe;
+    return *probe;
 }
 
 void Probe::Reset()
@@ -22,10 +22,15 @@ void Probe::Reset()
     }
     effectName = "Plain";
     onMaterialCall = nullptr;
+    onHook = nullptr;
+    textureAssets.clear();
+    onLightCall = nullptr;
     initializeCalls = 0;
     calls.clear();
     events.clear();
-    hookMaps.clear();
+    hookCalls.clear();
+    texturesMade.clear();
+    heldMap = nullptr;
 }
 
 int Probe::FunctionCalls(Kind kind) const

@@ -2,6 +2,7 @@
 // so plug-ins record what they received and tests steer what they answer.
 #pragma once
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ struct Call {
     bool flag;           // environment scene: the caller's flag; light: UseFallback
     int unit;            // reflection and light: the scene unit
     const void* result;
+    const void* heldMap; // material: the map the module held during the call
+};
+
+/// One call of the texture map hook, with the state of the map it was handed.
+struct HookCall {
+    const void* map;
+    int buckets;             // -1 for null
+    int entries;             // -1 for null
+    bool bucketsEmptyWith32; // every bucket empty with room for 32 entries
 };
 
 struct SORNPROBE_API Probe {
@@ -42,13 +52,23 @@ struct SORNPROBE_API Probe {
     bool returnNull[kKindCount];                    // translation functions answer null
     std::string effectName = "Plain";               // effect of the instances the material function makes
     std::function<void()> onMaterialCall;           // runs inside the material function
+    std::function<void()> onLightCall;              // runs inside the light function
+    std::function<void(const void* map)> onHook;    // runs inside the texture map hook
+    /// Texture assets of the material: the material function makes a texture
+    /// with procedural data for each and records it in the map it holds.
+    std::vector<const void*> textureAssets;
 
     // Recording.
     int initializeCalls = 0;
     std::vector<std::string> getterKeys[kKindCount]; // every key a getter was asked for, in order
     std::vector<Call> calls;
     std::vector<std::string> events; // "init", "getter", "function", "hook" in call order
-    std::vector<const void*> hookMaps;
+    std::vector<HookCall> hookCalls;
+    std::vector<const void*> texturesMade; // TextureInstance pointers, in order
+    const void* heldMap = nullptr;         // the map the module holds now
+
+    /// Plug-ins hold this while they record, so translators on several threads may share the probe.
+    std::mutex mutex;
 
     int GetterCalls(Kind kind) const { return static_cast<int>(getterKeys[kind].size()); }
     int FunctionCalls(Kind kind) const;

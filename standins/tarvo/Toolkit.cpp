@@ -1,0 +1,116 @@
+// The stand-in ray-tracing toolkit: it renders nothing, records every call and
+// answers what the test asked for.
+#include "platform/tarvo/Toolkit.h"
+
+#include <mutex>
+
+#include "containers/HashMap.h"
+#include "platform/core/UTF8String.h"
+#include "standins/tarvo/Recorder.h"
+
+namespace Kel {
+namespace Tarvo {
+
+class RenderDevice {};
+
+namespace TarvoShaderInterface {
+class AMaterial {};
+} // namespace TarvoShaderInterface
+
+namespace {
+
+RenderDevice gRenderDevice;
+TarvoShaderInterface::AMaterial gMaterial;
+
+std::mutex gMutex; // guards everything below
+Recorder::Record gRecord;
+bool gAnswerDevice = true;
+bool gAnswerMaterial = true;
+
+} // namespace
+
+RenderDevice* TarvoToolkit::Device()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    ++gRecord.deviceCalls;
+    return gAnswerDevice ? &gRenderDevice : nullptr;
+}
+
+TarvoShaderInterface::AMaterial* TarvoToolkit::TranslateMirelMaterial(norvane::platform::assets::IAssetInstance& asset,
+                                                                       norvane::platform::core::string::UTF8String& tag,
+                                                                       qor::IDesignPropertyUnits::teType unit,
+                                                                       float photometricScale,
+                                                                       ProceduralTextureMap* textures)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    ++gRecord.materialCalls;
+    gRecord.material.asset = &asset;
+    gRecord.material.tag = tag.value();
+    gRecord.material.unit = unit;
+    gRecord.material.photometricScale = photometricScale;
+    gRecord.material.textures = textures;
+    gRecord.material.textureBuckets = textures ? textures->mBucketCount : -1;
+    gRecord.material.textureValues.clear();
+    for (int i = 0; textures && i < textures->mEntryCount; ++i)
+        if (Devices::TextureInstance** value = textures->ValueAt(i))
+            gRecord.material.textureValues.push_back(*value);
+    return gAnswerMaterial ? &gMaterial : nullptr;
+}
+
+void TarvoToolkit::RegisterMirelEffect(Devices::EffectInstance* effect, TarvoShaderInterface::AMaterial* material)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    ++gRecord.registerCalls;
+    gRecord.registration.effect = effect;
+    gRecord.registration.material = material;
+}
+
+void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
+                         norvane::platform::core::string::UTF8String& key, qor::IDesignPropertyUnits::teType unit,
+                         float photometricScale, bool fallback)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    ++gRecord.lightCalls;
+    gRecord.light.asset = &asset;
+    gRecord.light.light = light;
+    gRecord.light.key = key.value();
+    gRecord.light.unit = unit;
+    gRecord.light.photometricScale = photometricScale;
+    gRecord.light.fallback = fallback;
+}
+
+namespace Recorder {
+
+Record Recorded()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gRecord;
+}
+
+void Reset()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gRecord = Record();
+    gAnswerDevice = true;
+    gAnswerMaterial = true;
+}
+
+void AnswerDevice(bool answer)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAnswerDevice = answer;
+}
+
+void AnswerMaterial(bool answer)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAnswerMaterial = answer;
+}
+
+RenderDevice* RenderDeviceAnswer() { return &gRenderDevice; }
+TarvoShaderInterface::AMaterial* MaterialAnswer() { return &gMaterial; }
+
+} // namespace Recorder
+
+} // namespace Tarvo
+} // namespace Kel

@@ -1,0 +1,331 @@
+// Environment, light and scene-effect translation through a real test module.
+// The same source is built twice: beside the ray-tracing toolkit, linked to read
+// what it was handed (SORN_TEST_WITH_TOOLKIT=1), and in a folder of its own with
+// no toolkit file at all (SORN_TEST_WITH_TOOLKIT=0). Every expectation but the
+// toolkit's record holds in both.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "os/DynamicLibrary.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/PluginEnvironment.h"
+#include "translator/KelSorn.h"
+#include "translator/TarvoBinding.h"
+
+#if SORN_TEST_WITH_TOOLKIT
+#include "standins/tarvo/Recorder.h"
+#endif
+
+namespace {
+
+using Kel::Devices::VirtualDevice;
+using Kel::Sorn::SornAssetTranslator;
+using norvane::platform::assets::Asset;
+using SornTest::Probe;
+using Unit = qor::IDesignPropertyUnits;
+
+constexpr bool kToolkitPresent = SORN_TEST_WITH_TOOLKIT;
+
+// The toolkit's light translations since the last reset; zero calls without a toolkit.
+struct ToolkitLights {
+    int calls = 0;
+    int deviceCalls = 0;
+    const void* asset = nullptr;
+    const void* light = nullptr;
+    std::string key;
+    int unit = 0;
+    float photometricScale = 0.0f;
+    bool fallback = false;
+};
+
+ToolkitLights RecordedLights()
+{
+    ToolkitLights lights;
+#if SORN_TEST_WITH_TOOLKIT
+    const Kel::Tarvo::Recorder::Record record = Kel::Tarvo::Recorder::Recorded();
+    lights.calls = record.lightCalls;
+    lights.deviceCalls = record.deviceCalls;
+    lights.asset = record.light.asset;
+    lights.light = record.light.light;
+    lights.key = record.light.key;
+    lights.unit = record.light.unit;
+    lights.photometricScale = record.light.photometricScale;
+    lights.fallback = record.light.fallback;
+#endif
+    return lights;
+}
+
+void ResetToolkit(bool answersRenderDevice = true)
+{
+#if SORN_TEST_WITH_TOOLKIT
+    Kel::Tarvo::Recorder::Reset();
+    Kel::Tarvo::Recorder::AnswerDevice(answersRenderDevice);
+#else
+    (void)answersRenderDevice;
+#endif
+}
+
+// Native form of a path that the build wrote with forward slashes.
+std::string Native(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
+
+// The toolkit file that the translator library in use would bind: the one beside it.
+std::string ToolkitBesideTranslator()
+{
+    std::filesystem::path path(SORN_TEST_TRANSLATOR_FILE);
+    return Native(path.replace_filename(Kel::Sorn::kTarvoFileName).string());
+}
+
+class EnvironmentLightTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Kel::Os::IsLibraryLoaded(Native(SORN_TEST_TRANSLATOR_FILE))) << "the translator library in use";
+        ASSERT_EQ(Kel::Os::IsRegularFile(ToolkitBesideTranslator()), kToolkitPresent) << ToolkitBesideTranslator();
+        SornTest::UseModule("complete");
+        ResetToolkit();
+    }
+    void TearDown() override
+    {
+        if (!kToolkitPresent) {
+            EXPECT_FALSE(Kel::Os::IsLibraryLoaded(Native(SORN_TEST_TOOLKIT_FILE))) << "no toolkit bound from elsewhere";
+        }
+    }
+
+    int FunctionCalls(SornTest::Kind kind) const { return Probe::Get().FunctionCalls(kind); }
+    const std::vector<std::string>& GetterKeys(SornTest::Kind kind) const { return Probe::Get().getterKeys[kind]; }
+
+    VirtualDevice device;
+    SornAssetTranslator translator{device};
+};
+
+TEST_F(EnvironmentLightTest, EnvironmentAssetsWithOneFirstStringShareOneFunction)
+{
+    struct Kind {
+        SornTest::Kind kind;
+        bool (*translate)(SornAssetTranslator&, Asset&);
+    };
+    const Kind kinds[] = {
+        {SornTest::kEnvironmentScene,
+         [](SornAssetTranslator& t, Asset& a) { return t.TranslateEnvironmentScene(a, false) != nullptr; }},
+        {SornTest::kEnvironmentReflection,
+         [](SornAssetTranslator& t, Asset& a) { return t.TranslateEnvironmentReflection(a) != nullptr; }},
+    };
+    // Same kind, different variant: one key. Only the case differs: another key.
+    Asset day, night, upper;
+    day.SetTypeInfo("Sky", "Day");
+    night.SetTypeInfo("Sky", "Night");
+    upper.SetTypeInfo("SKY", "Day");
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        for (Asset* asset : {&day, &night, &day, &upper})
+            EXPECT_TRUE(k.translate(translator, *asset));
+        EXPECT_EQ(GetterKeys(k.kind), (std::vector<std::string>{"Sky", "SKY"}));
+        ASSERT_EQ(FunctionCalls(k.kind), 4);
+        EXPECT_EQ(Probe::Get().calls.back().asset, &upper);
+    }
+    // The kinds keep caches of their own, and a cached function still asks the asset for its key.
+    EXPECT_EQ(day.TypeInfoQueries(), 4);
+    EXPECT_EQ(night.TypeInfoQueries(), 2);
+    EXPECT_EQ(upper.TypeInfoQueries(), 2);
+}
+
+TEST_F(EnvironmentLightTest, EnvironmentSceneFlagAndReflectionUnitPassThrough)
+{
+    Asset asset;
+    asset.SetTypeInfo("Sky", "");
+    translator.Options().SceneUnit(Unit::eFeet);
+    EXPECT_NE(translator.TranslateEnvironmentScene(asset, true), nullptr);
+    EXPECT_NE(translator.TranslateEnvironmentScene(asset, false), nullptr);
+    EXPECT_NE(translator.TranslateEnvironmentReflection(asset), nullptr);
+
+    const std::vector<SornTest::Call>& calls = Probe::Get().calls;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_TRUE(calls[0].flag);
+    EXPECT_FALSE(calls[1].flag);
+    EXPECT_EQ(calls[0].options, &translator.Options());
+    EXPECT_EQ(calls[0].device, &device);
+    EXPECT_EQ(calls[2].unit, Unit::eFeet);
+    EXPECT_EQ(GetterKeys(SornTest::kEnvironmentScene).size(), 1u);
+}
+
+TEST_F(EnvironmentLightTest, LightGetterIsAskedUntilItFirstAnswers)
+{
+    Probe& probe = Probe::Get();
+    probe.answerAllKeys[SornTest::kLight] = false;
+    Asset lamp, spot, sun;
+    EXPECT_EQ(translator.TranslateLight(lamp), nullptr);
+    EXPECT_EQ(translator.TranslateLight(lamp), nullptr);
+    EXPECT_EQ(GetterKeys(SornTest::kLight), (std::vector<std::string>{"Light", "Light"}));
+
+    probe.answeredKeys[SornTest::kLight] = {"Light"};
+    for (Asset* asset : {&lamp, &spot, &sun, &lamp})
+        EXPECT_NE(translator.TranslateLight(*asset), nullptr);
+    EXPECT_EQ(GetterKeys(SornTest::kLight).size(), 3u);
+    ASSERT_EQ(FunctionCalls(SornTest::kLight), 4);
+    EXPECT_EQ(probe.calls[1].asset, &spot);
+}
+
+// The toolkit sees a light exactly when UseTarvo is on and a light function was found.
+TEST_F(EnvironmentLightTest, ToolkitMirrorsEveryLightTranslationThatFoundAFunction)
+{
+    struct Case {
+        const char* why;
+        bool useTarvo;
+        bool getterAnswers;
+        bool functionReturnsNull;
+        bool renderDeviceRuns;
+        int toolkitCalls;
+    };
+    const Case cases[] = {
+        {"off: the toolkit is never called", false, true, false, true, 0},
+        {"off, with a null light", false, true, true, true, 0},
+        {"on: one call per translation", true, true, false, true, 1},
+        {"on: a null light is mirrored too", true, true, true, true, 1},
+        {"on: the toolkit's device is not asked first", true, true, false, false, 1},
+        {"on, but no light function: no call", true, false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SornTest::UseModule("complete");
+        ResetToolkit(c.renderDeviceRuns);
+        Probe::Get().answerAllKeys[SornTest::kLight] = c.getterAnswers;
+        Probe::Get().returnNull[SornTest::kLight] = c.functionReturnsNull;
+        SornAssetTranslator lights(device);
+        lights.Options().UseTarvo(c.useTarvo);
+        lights.Options().SceneUnit(Unit::eInches);
+        lights.Options().PhotometricScale(0.3f);
+        lights.Options().UseFallback(true);
+        Asset asset;
+
+        Kel::Devices::LightInstance* const light = lights.TranslateLight(asset);
+        EXPECT_EQ(light != nullptr, c.getterAnswers && !c.functionReturnsNull);
+        const ToolkitLights mirrored = RecordedLights();
+        EXPECT_EQ(mirrored.calls, kToolkitPresent ? c.toolkitCalls : 0);
+        EXPECT_EQ(mirrored.deviceCalls, 0);
+        if (mirrored.calls == 0)
+            continue;
+        EXPECT_EQ(mirrored.asset, &asset);
+        EXPECT_EQ(mirrored.light, light);
+        EXPECT_EQ(mirrored.key, "Light");
+        EXPECT_EQ(mirrored.unit, Unit::eInches);
+        EXPECT_EQ(mirrored.photometricScale, 0.3f);
+        EXPECT_TRUE(mirrored.fallback);
+    }
+}
+
+// UseTarvo and the three values for the toolkit are read after the light function has returned.
+TEST_F(EnvironmentLightTest, ToolkitGetsOptionsAsTheLightFunctionLeftThem)
+{
+    Asset asset;
+    Kel::Sorn::TranslationOptions& options = translator.Options();
+    Probe::Get().onLightCall = [&options] {
+        options.UseTarvo(!options.UseTarvo());
+        options.SceneUnit(Unit::eMeters);
+        options.PhotometricScale(4.0f);
+        options.UseFallback(true);
+    };
+
+    EXPECT_NE(translator.TranslateLight(asset), nullptr); // UseTarvo turned on inside
+    ASSERT_EQ(Probe::Get().calls.size(), 1u);
+    EXPECT_EQ(Probe::Get().calls[0].unit, Unit::eMillimeters) << "the module got the values before";
+    EXPECT_FALSE(Probe::Get().calls[0].flag);
+    ToolkitLights mirrored = RecordedLights();
+    EXPECT_EQ(mirrored.calls, kToolkitPresent ? 1 : 0);
+    if (kToolkitPresent) {
+        EXPECT_EQ(mirrored.unit, Unit::eMeters);
+        EXPECT_EQ(mirrored.photometricScale, 4.0f);
+        EXPECT_TRUE(mirrored.fallback);
+    }
+
+    EXPECT_NE(translator.TranslateLight(asset), nullptr); // UseTarvo turned off inside
+    EXPECT_EQ(RecordedLights().calls, mirrored.calls);
+}
+
+TEST_F(EnvironmentLightTest, UnloadableModuleStopsBeforeAssetAndToolkit)
+{
+    for (const char* variant : {"missing", "initfails", "nolight"}) {
+        SCOPED_TRACE(variant);
+        SornTest::UseModule(variant);
+        ResetToolkit();
+        SornAssetTranslator unusable(device);
+        unusable.Options().UseTarvo(true);
+        Asset asset;
+        asset.SetTypeInfo("Sky", "");
+        asset.SetKeywords({{"Fog", ""}});
+
+        EXPECT_EQ(unusable.TranslateEnvironmentScene(asset, true), nullptr);
+        EXPECT_EQ(unusable.TranslateEnvironmentReflection(asset), nullptr);
+        EXPECT_EQ(unusable.TranslateLight(asset), nullptr);
+        EXPECT_EQ(unusable.TranslateSceneEffect(asset), nullptr);
+        EXPECT_EQ(asset.TypeInfoQueries() + asset.KeywordQueries(), 0);
+        EXPECT_EQ(RecordedLights().calls + RecordedLights().deviceCalls, 0);
+    }
+}
+
+TEST_F(EnvironmentLightTest, SceneEffectKeyIsTheFirstStringOfKeywordZero)
+{
+    Probe& probe = Probe::Get();
+    probe.answerAllKeys[SornTest::kSceneEffect] = false;
+    probe.answeredKeys[SornTest::kSceneEffect] = {"", "Fog"};
+    struct Case {
+        const char* why;
+        std::vector<Asset::Keyword> keywords;
+        bool translated;
+        const char* newKey; // the key the getter is first asked for here, if any
+    };
+    const Case cases[] = {
+        {"keyword 0 names the effect; its value and keyword 1 are not looked at", {{"Fog", "Haze"}, {"Rain", ""}},
+         true, "Fog"},
+        {"the same key again is cached", {{"Fog", ""}}, true, nullptr},
+        {"keys are case-sensitive", {{"fog", ""}}, false, "fog"},
+        {"a key the module refuses is asked for again", {{"fog", ""}}, false, "fog"},
+        {"the empty key is an ordinary key", {{"", "Fog"}}, true, ""},
+        {"an asset without keywords looks up the empty key as well", {}, true, nullptr},
+    };
+    std::vector<std::string> expectedKeys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Asset asset;
+        asset.SetKeywords(c.keywords);
+        EXPECT_EQ(translator.TranslateSceneEffect(asset) != nullptr, c.translated);
+        EXPECT_EQ(asset.KeywordQueries(), 1) << "asked at every translation, cached or not";
+        if (c.newKey)
+            expectedKeys.push_back(c.newKey);
+        EXPECT_EQ(GetterKeys(SornTest::kSceneEffect), expectedKeys);
+        if (c.translated) {
+            EXPECT_EQ(probe.calls.back().asset, &asset);
+            EXPECT_EQ(probe.calls.back().options, &translator.Options());
+        }
+    }
+}
+
+// Once the functions are cached, translating takes no memory of the object model,
+// also with the toolkit in use and with keys too long for inline strings.
+TEST_F(EnvironmentLightTest, CachedTranslationsTakeNoBlocks)
+{
+    SornTest::CountingAllocator allocator;
+    SornAssetTranslator cached(device);
+    cached.Options().UseTarvo(true);
+    Asset asset;
+    asset.SetTypeInfo("An environment kind longer than any inline string", "");
+    asset.SetKeywords({{"A scene effect name longer than any inline string", ""}});
+    const auto translateAll = [&] {
+        EXPECT_NE(cached.TranslateEnvironmentScene(asset, true), nullptr);
+        EXPECT_NE(cached.TranslateEnvironmentReflection(asset), nullptr);
+        EXPECT_NE(cached.TranslateLight(asset), nullptr);
+        EXPECT_NE(cached.TranslateSceneEffect(asset), nullptr);
+    };
+    translateAll();
+    const long requests = allocator.Requests();
+    translateAll();
+    translateAll();
+    EXPECT_EQ(allocator.Requests(), requests);
+    EXPECT_EQ(RecordedLights().calls, kToolkitPresent ? 3 : 0);
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// The lazy toolkit binding, on bindings of its own over chosen folders: what it
+// forwards, how it behaves without a usable toolkit, and its first bind under
+// concurrent calls.
+#include "translator/TarvoBinding.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "os/DynamicLibrary.h"
+#include "platform/devices/Device.h"
+#include "standins/assets/Asset.h"
+#include "standins/tarvo/Recorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kel::Sorn::TarvoBinding;
+using norvane::platform::core::string::UTF8String;
+using Unit = qor::IDesignPropertyUnits;
+namespace Recorder = Kel::Tarvo::Recorder;
+
+// The folder a binding under test looks in; its folder source reads it.
+std::string gFolder;
+std::string TestFolder() { return gFolder; }
+
+std::string ToolkitFolder() { return fs::path(SORN_TEST_TOOLKIT_FILE).parent_path().string(); }
+
+// An empty folder of its own, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        static std::atomic<int> counter{0};
+        mPath = fs::temp_directory_path() /
+                ("sorn-tarvo-" + std::to_string(std::random_device()()) + "-" + std::to_string(counter++));
+        fs::create_directories(mPath);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(mPath, ignored);
+    }
+    std::string Path() const { return mPath.string(); }
+    void CopyIn(const std::string& file) const
+    {
+        fs::copy_file(file, mPath / Kel::Sorn::kTarvoFileName, fs::copy_options::overwrite_existing);
+    }
+
+private:
+    fs::path mPath;
+};
+
+class TarvoBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override { Recorder::Reset(); }
+    void TearDown() override { Recorder::Reset(); }
+
+    norvane::platform::assets::Asset mAsset;
+};
+
+TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
+{
+    gFolder = ToolkitFolder();
+    TarvoBinding binding(&TestFolder);
+    EXPECT_FALSE(binding.IsBound());
+    EXPECT_EQ(binding.Attempts(), 0);
+
+    // The first call takes a float: a binding that mangles floats on its first
+    // call (as a delay-load stub may) shows here.
+    Kel::Devices::LightInstance light(nullptr);
+    UTF8String key("Light");
+    binding.TranslateMirelLight(mAsset, &light, key, Unit::eFeet, 0.7f, true);
+    EXPECT_TRUE(binding.IsBound());
+    Recorder::Record record = Recorder::Recorded();
+    ASSERT_EQ(record.lightCalls, 1);
+    EXPECT_EQ(record.light.asset, &mAsset);
+    EXPECT_EQ(record.light.light, &light);
+    EXPECT_EQ(record.light.key, "Light");
+    EXPECT_EQ(record.light.unit, Unit::eFeet);
+    EXPECT_EQ(record.light.photometricScale, 0.7f);
+    EXPECT_TRUE(record.light.fallback);
+
+    EXPECT_EQ(binding.Device(), Recorder::RenderDeviceAnswer());
+    UTF8String tag("Tag/Glass");
+    auto* const textures = reinterpret_cast<Kel::Tarvo::ProceduralTextureMap*>(&record);
+    EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, tag, Unit::eCentimeters, 2.5e-3f, textures),
+              Recorder::MaterialAnswer());
+    Kel::Devices::Effect effect(nullptr);
+    Kel::Devices::EffectInstance instance(effect);
+    binding.RegisterMirelEffect(&instance, Recorder::MaterialAnswer());
+
+    record = Recorder::Recorded();
+    EXPECT_EQ(record.deviceCalls, 1);
+    ASSERT_EQ(record.materialCalls, 1);
+    EXPECT_EQ(record.material.asset, &mAsset);
+    EXPECT_EQ(record.material.tag, "Tag/Glass");
+    EXPECT_EQ(record.material.unit, Unit::eCentimeters);
+    EXPECT_EQ(record.material.photometricScale, 2.5e-3f);
+    EXPECT_EQ(record.material.textures, textures);
+    ASSERT_EQ(record.registerCalls, 1);
+    EXPECT_EQ(record.registration.effect, &instance);
+    EXPECT_EQ(record.registration.material, Recorder::MaterialAnswer());
+
+    // Null answers come back as null; the toolkit is not bound again.
+    Recorder::AnswerDevice(false);
+    Recorder::AnswerMaterial(false);
+    EXPECT_EQ(binding.Device(), nullptr);
+    EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, tag, Unit::eMeters, 1.0f, nullptr), nullptr);
+    EXPECT_EQ(binding.Attempts(), 1);
+}
+
+TEST_F(TarvoBindingTest, UnusableToolkitActsAsIfNoRayTracerRan)
+{
+    const ScratchFolder empty;
+    const ScratchFolder impostor;
+    impostor.CopyIn(SORN_TEST_NOT_A_TOOLKIT);
+    struct Case {
+        const char* why;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"the binary's folder is unknown", ""},
+        {"a relative folder is never used, even one that holds the toolkit",
+         fs::relative(ToolkitFolder(), fs::current_path()).string()},
+        {"no toolkit file in the folder", empty.Path()},
+        {"a file of that name without the toolkit's functions", impostor.Path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        gFolder = c.folder;
+        TarvoBinding binding(&TestFolder);
+        Kel::Devices::LightInstance light(nullptr);
+        UTF8String text("Light");
+        EXPECT_EQ(binding.Device(), nullptr);
+        EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, text, Unit::eMeters, 1.0f, nullptr), nullptr);
+        binding.RegisterMirelEffect(nullptr, Recorder::MaterialAnswer());
+        binding.TranslateMirelLight(mAsset, &light, text, Unit::eMeters, 1.0f, false);
+        EXPECT_FALSE(binding.IsBound());
+        EXPECT_GE(binding.Attempts(), 1);
+        const Recorder::Record record = Recorder::Recorded();
+        EXPECT_EQ(record.deviceCalls + record.materialCalls + record.registerCalls + record.lightCalls, 0);
+    }
+}
+
+TEST_F(TarvoBindingTest, FailedBindIsRetriedAtThinningIntervalsUntilItSucceeds)
+{
+    const ScratchFolder folder;
+    gFolder = folder.Path();
+    TarvoBinding binding(&TestFolder);
+
+    EXPECT_EQ(binding.Device(), nullptr);
+    EXPECT_EQ(binding.Device(), nullptr);
+    EXPECT_EQ(binding.Attempts(), 2) << "the call after the first failure tries again";
+
+    constexpr int kCalls = 2000;
+    for (int i = 0; i < kCalls; ++i)
+        EXPECT_EQ(binding.Device(), nullptr);
+    // Attempts at calls 1, 2, 4, 8, ..., 256, then at every 256th call: 15 in all.
+    EXPECT_GT(binding.Attempts(), 2);
+    EXPECT_LT(binding.Attempts(), 20);
+
+    // A toolkit that appears later is bound within one full back-off.
+    folder.CopyIn(SORN_TEST_TOOLKIT_FILE);
+    int calls = 0;
+    while (!binding.Device() && calls <= static_cast<int>(TarvoBinding::kMaxSkippedCalls))
+        ++calls;
+    EXPECT_TRUE(binding.IsBound());
+    EXPECT_TRUE(Kel::Os::IsLibraryLoaded(folder.Path() + Kel::Os::kSeparator + Kel::Sorn::kTarvoFileName));
+    const int attempts = binding.Attempts();
+    for (int i = 0; i < 100; ++i)
+        binding.Device();
+    EXPECT_EQ(binding.Attempts(), attempts);
+}
+
+TEST_F(TarvoBindingTest, ConcurrentFirstCallsBindOnce)
+{
+    gFolder = ToolkitFolder();
+    TarvoBinding binding(&TestFolder);
+    constexpr int kThreads = 8;
+    constexpr int kCallsPerThread = 50;
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            norvane::platform::assets::Asset asset;
+            UTF8String key("Light");
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            for (int i = 0; i < kCallsPerThread; ++i)
+                binding.TranslateMirelLight(asset, nullptr, key, Unit::eMeters, 1.0f, false);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(binding.Attempts(), 1);
+    EXPECT_EQ(Recorder::Recorded().lightCalls, kThreads * kCallsPerThread);
+}
+
+} // namespace

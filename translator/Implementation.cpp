@@ -1,0 +1,130 @@
+#include "translator/Implementation.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/assets/AssetInstance.h"
+#include "platform/core/UTF8String.h"
+#include "platform/sdk/XmlHelper.h"
+
+namespace Kel {
+namespace Sorn {
+
+namespace {
+
+using norvane::platform::assets::IAssetInstance;
+using norvane::platform::assets::IAssetLibraryManager;
+using norvane::platform::assets::IImplementationList;
+using norvane::platform::assets::IResolver;
+using norvane::platform::core::string::UTF8String;
+using sornsdk_cm_infra::XmlHelper;
+
+/// Parser option that drops blank text between elements (libxml2's XML_PARSE_NOBLANKS).
+constexpr int kDropBlankText = 256;
+
+// Gives the implementation list back when the lookup leaves, on every path.
+class ListReturn {
+public:
+    explicit ListReturn(const IImplementationList& list) noexcept : mList(list) {}
+    ~ListReturn() { mList.Release(); }
+    ListReturn(const ListReturn&) = delete;
+    ListReturn& operator=(const ListReturn&) = delete;
+
+private:
+    const IImplementationList& mList;
+};
+
+// Frees the bindings document when the lookup leaves, on every path.
+class DocumentFree {
+public:
+    explicit DocumentFree(_xmlNode* root) noexcept : mRoot(root) {}
+    ~DocumentFree() { XmlHelper::freeXmlDoc(mRoot); }
+    DocumentFree(const DocumentFree&) = delete;
+    DocumentFree& operator=(const DocumentFree&) = delete;
+
+private:
+    _xmlNode* mRoot;
+};
+
+// The index of the first entry named name, or -1; the count is read once.
+std::int64_t FindEntry(const IImplementationList& list, const UTF8String& name)
+{
+    const std::int32_t count = list.GetCount();
+    for (std::int32_t index = 0; index < count; ++index) {
+        // A fresh string each time, so an entry that leaves it unset never
+        // matches under a name read before.
+        UTF8String entryName;
+        list.GetName(index, entryName);
+        if (!(entryName != name))
+            return index;
+    }
+    return -1;
+}
+
+// The attribute's text, or the empty text when desc lacks it.
+UTF8String ReadAttribute(_xmlNode* desc, const char* name)
+{
+    if (!XmlHelper::hasProp(desc, name))
+        return UTF8String();
+    const sornsdk_cm_infra::KString text = XmlHelper::getStringProp(desc, name, nullptr);
+    return UTF8String(text.Buffer(), text.Length());
+}
+
+bool Lookup(const IAssetInstance& asset, const UTF8String& name, UTF8String& description, UTF8String& tag)
+{
+    IAssetLibraryManager* manager = norvane::platform::assets::GetIAssetLibraryManager();
+    const IResolver* resolver = manager ? manager->GetResolver() : nullptr;
+    if (!resolver)
+        return false;
+
+    const IImplementationList* list = asset.GetImplementationList();
+    if (!list)
+        return false;
+    const ListReturn giveBack(*list);
+
+    const std::int64_t entry = FindEntry(*list, name);
+    if (entry < 0)
+        return false;
+    UTF8String value;
+    list->GetValue(entry, value);
+    UTF8String fileName;
+    if (!resolver->Resolve(value, fileName))
+        return false;
+    // A NUL inside the name would open the shorter name before it.
+    if (fileName.string().find('\0') != std::string::npos)
+        return false;
+
+    _xmlNode* root = XmlHelper::getFileRootNode(fileName.string().c_str(), kDropBlankText, nullptr);
+    if (!root)
+        return false;
+    const DocumentFree freeDocument(root);
+    _xmlNode* bindings = XmlHelper::findFirstNode(root, "bindings");
+    _xmlNode* desc = bindings ? XmlHelper::findFirstNode(bindings, "desc") : nullptr;
+    if (!desc)
+        return false;
+
+    // Both texts are read before either out-parameter changes, so a text that
+    // cannot be copied leaves both untouched.
+    UTF8String descriptionValue = ReadAttribute(desc, "val");
+    UTF8String implementationTag = ReadAttribute(desc, "tag");
+    description = std::move(descriptionValue);
+    tag = std::move(implementationTag);
+    return true;
+}
+
+} // namespace
+
+bool GetImplementation(const IAssetInstance& asset, const UTF8String& name, UTF8String& description,
+                       UTF8String& tag)
+{
+    // Only copying a text can throw (out of memory); that answers false.
+    try {
+        return Lookup(asset, name, description, tag);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace Sorn
+} // namespace Kel

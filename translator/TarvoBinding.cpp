@@ -1,0 +1,118 @@
+#include "translator/TarvoBinding.h"
+
+#include <algorithm>
+
+#include "os/DynamicLibrary.h"
+
+namespace Kel {
+namespace Sorn {
+
+namespace {
+
+// The one place where a looked-up address becomes a function pointer.
+template <class Function>
+Function SymbolAs(void* library, const char* name) noexcept
+{
+    return reinterpret_cast<Function>(Os::FindSymbol(library, name));
+}
+
+std::string FolderOfThisLibrary();
+
+TarvoBinding gLibraryBinding(&FolderOfThisLibrary);
+
+std::string FolderOfThisLibrary() { return Os::FolderOfBinary(&gLibraryBinding); }
+
+} // namespace
+
+TarvoBinding& LibraryTarvoBinding() noexcept { return gLibraryBinding; }
+
+Tarvo::RenderDevice* TarvoBinding::Device()
+{
+    const Functions* const bound = Bind();
+    return bound ? bound->device() : nullptr;
+}
+
+Tarvo::TarvoShaderInterface::AMaterial* TarvoBinding::TranslateMirelMaterial(
+    norvane::platform::assets::IAssetInstance& asset, norvane::platform::core::string::UTF8String& tag,
+    qor::IDesignPropertyUnits::teType unit, float photometricScale, Tarvo::ProceduralTextureMap* textures)
+{
+    const Functions* const bound = Bind();
+    return bound ? bound->translateMaterial(asset, tag, unit, photometricScale, textures) : nullptr;
+}
+
+void TarvoBinding::RegisterMirelEffect(Devices::EffectInstance* effect,
+                                       Tarvo::TarvoShaderInterface::AMaterial* material)
+{
+    if (const Functions* const bound = Bind())
+        bound->registerEffect(effect, material);
+}
+
+void TarvoBinding::TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
+                                       norvane::platform::core::string::UTF8String& key,
+                                       qor::IDesignPropertyUnits::teType unit, float photometricScale, bool fallback)
+{
+    if (const Functions* const bound = Bind())
+        bound->translateLight(asset, light, key, unit, photometricScale, fallback);
+}
+
+const TarvoBinding::Functions* TarvoBinding::Bind() noexcept
+{
+    if (const Functions* const bound = mBound.load(std::memory_order_acquire))
+        return bound;
+
+    // Still backing off from a failed attempt: give up without touching the file.
+    std::uint32_t skip = mSkip.load(std::memory_order_relaxed);
+    while (skip > 0)
+        if (mSkip.compare_exchange_weak(skip, skip - 1, std::memory_order_relaxed))
+            return nullptr;
+
+    const std::lock_guard<std::mutex> lock(mMutex);
+    // Another thread may have bound, or failed and started a new back-off, meanwhile.
+    if (const Functions* const bound = mBound.load(std::memory_order_acquire))
+        return bound;
+    if (mSkip.load(std::memory_order_relaxed) > 0)
+        return nullptr;
+    if (Attempt()) {
+        mBound.store(&mFunctions, std::memory_order_release);
+        return &mFunctions;
+    }
+    mSkip.store(mNextSkip, std::memory_order_relaxed);
+    mNextSkip = std::min(mNextSkip * 2 + 1, kMaxSkippedCalls);
+    return nullptr;
+}
+
+bool TarvoBinding::Attempt() noexcept
+{
+    mAttempts.fetch_add(1, std::memory_order_relaxed);
+    try {
+        std::string path = mFolder ? mFolder() : std::string();
+        // Only a known absolute folder: never the current folder or a search path.
+        if (path.empty() || !Os::IsAbsolutePath(path))
+            return false;
+        path += Os::kSeparator;
+        path += kTarvoFileName;
+        void* const library = Os::OpenLibrary(path);
+        if (!library)
+            return false;
+        // All four or none; a library without them stays loaded, as nothing is ever unloaded.
+        Functions functions;
+        functions.device = SymbolAs<decltype(functions.device)>(library, TarvoSymbol::kDevice);
+        functions.translateMaterial =
+            SymbolAs<decltype(functions.translateMaterial)>(library, TarvoSymbol::kTranslateMirelMaterial);
+        functions.registerEffect =
+            SymbolAs<decltype(functions.registerEffect)>(library, TarvoSymbol::kRegisterMirelEffect);
+        functions.translateLight =
+            SymbolAs<decltype(functions.translateLight)>(library, TarvoSymbol::kTranslateMirelLight);
+        if (!functions.device || !functions.translateMaterial || !functions.registerEffect ||
+            !functions.translateLight)
+            return false;
+        mFunctions = functions;
+        return true;
+    } catch (...) {
+        // Only the path's memory can run out here.
+        return false;
+    }
+}
+
+} // namespace Sorn
+} // namespace Kel

@@ -1,0 +1,105 @@
+// The ray-tracing toolkit, bound on the first call into it. The translator
+// library never links the toolkit, so a host that leaves UseTarvo off runs
+// without the toolkit's file being present at all.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/tarvo/Toolkit.h"
+
+namespace Kel {
+namespace Sorn {
+
+/// The exported names of the toolkit's functions (Itanium C++ ABI, as g++ and
+/// clang++ emit them on Linux and for mingw-w64).
+namespace TarvoSymbol {
+constexpr const char* kDevice = "_ZN3Kel5Tarvo12TarvoToolkit6DeviceEv";
+constexpr const char* kTranslateMirelMaterial =
+    "_ZN3Kel5Tarvo12TarvoToolkit22TranslateMirelMaterialERN7norvane8platform6assets14IAssetInstanceERNS3_4core6string"
+    "10UTF8StringEN3qor20IDesignPropertyUnits6teTypeEfPNS_7Objects8_HashMapIPNS_7Devices15TextureInstanceEPKS5_NSE_"
+    "7_HasherISK_EEEE";
+constexpr const char* kRegisterMirelEffect =
+    "_ZN3Kel5Tarvo12TarvoToolkit19RegisterMirelEffectEPNS_7Devices14EffectInstanceEPNS0_20TarvoShaderInterface"
+    "9AMaterialE";
+constexpr const char* kTranslateMirelLight =
+    "_ZN3Kel5Tarvo19TranslateMirelLightERN7norvane8platform6assets14IAssetInstanceEPNS_7Devices13LightInstanceE"
+    "RNS2_4core6string10UTF8StringEN3qor20IDesignPropertyUnits6teTypeEfb";
+} // namespace TarvoSymbol
+
+/// The toolkit's file name; it is looked for in one absolute folder only.
+#if defined(_WIN32)
+constexpr const char* kTarvoFileName = "KelTarvo-2_7.dll";
+#else
+constexpr const char* kTarvoFileName = "libKelTarvo-2_7.so";
+#endif
+
+/// The toolkit's four functions, bound together on first use and then for the
+/// life of the process. While it is not bound every call acts as if no ray
+/// tracer ran: Device and TranslateMirelMaterial answer null, the others do
+/// nothing. Usable from any thread; nothing here throws.
+class TarvoBinding {
+public:
+    /// Where the toolkit's folder comes from; asked at each attempt to bind.
+    /// An empty or relative folder fails the attempt.
+    using FolderSource = std::string (*)();
+
+    /// Binds nothing yet; constant-initialised, so a static binding needs no start-up code.
+    constexpr explicit TarvoBinding(FolderSource folder) noexcept : mFolder(folder) {}
+
+    TarvoBinding(const TarvoBinding&) = delete;
+    TarvoBinding& operator=(const TarvoBinding&) = delete;
+
+    /// The ray tracer's device; null while none runs or the toolkit is not bound.
+    Tarvo::RenderDevice* Device();
+    /// The toolkit's material for the asset; null when it has none or is not bound.
+    Tarvo::TarvoShaderInterface::AMaterial* TranslateMirelMaterial(norvane::platform::assets::IAssetInstance& asset,
+                                                                    norvane::platform::core::string::UTF8String& tag,
+                                                                    qor::IDesignPropertyUnits::teType unit,
+                                                                    float photometricScale,
+                                                                    Tarvo::ProceduralTextureMap* textures);
+    /// Ties material to effect (either may be null); nothing while not bound.
+    void RegisterMirelEffect(Devices::EffectInstance* effect, Tarvo::TarvoShaderInterface::AMaterial* material);
+    /// Mirrors the light (which may be null); nothing while not bound.
+    void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
+                             norvane::platform::core::string::UTF8String& key, qor::IDesignPropertyUnits::teType unit,
+                             float photometricScale, bool fallback);
+
+    /// Whether the toolkit is bound; attempts nothing.
+    bool IsBound() const noexcept { return mBound.load(std::memory_order_acquire) != nullptr; }
+    /// How many times binding has been attempted (loading the file and resolving its functions).
+    int Attempts() const noexcept { return mAttempts.load(std::memory_order_relaxed); }
+
+    /// Calls that give up at once after a failed attempt, before the next one:
+    /// none after the first failure, then 1, 3, 7, ... up to kMaxSkippedCalls,
+    /// so a missing toolkit costs a few attempts rather than one per call.
+    static constexpr std::uint32_t kMaxSkippedCalls = 255;
+
+private:
+    struct Functions {
+        decltype(&Tarvo::TarvoToolkit::Device) device = nullptr;
+        decltype(&Tarvo::TarvoToolkit::TranslateMirelMaterial) translateMaterial = nullptr;
+        decltype(&Tarvo::TarvoToolkit::RegisterMirelEffect) registerEffect = nullptr;
+        decltype(&Tarvo::TranslateMirelLight) translateLight = nullptr;
+    };
+
+    /// The bound functions, binding first if due; null while not bound.
+    const Functions* Bind() noexcept;
+    /// One attempt: loads the file and resolves all four functions into mFunctions.
+    bool Attempt() noexcept;
+
+    FolderSource mFolder;
+    std::atomic<const Functions*> mBound{nullptr}; // &mFunctions once all four are resolved; never cleared
+    std::atomic<std::uint32_t> mSkip{0};           // calls left that give up without an attempt
+    std::atomic<int> mAttempts{0};
+    std::mutex mMutex; // serialises attempts; guards mFunctions until published, and mNextSkip
+    Functions mFunctions; // written only under mMutex, before mBound publishes it
+    std::uint32_t mNextSkip = 0;
+};
+
+/// The translator library's binding: the toolkit in the folder of this library.
+TarvoBinding& LibraryTarvoBinding() noexcept;
+
+} // namespace Sorn
+} // namespace Kel
