@@ -27,6 +27,8 @@
 
 #include "standins/assets/Asset.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/LoopbackListener.h"
+#include "tests/support/StderrCapture.h"
 #include "translator/KelSorn.h"
 
 namespace {
@@ -115,44 +117,6 @@ private:
     const Folder& mFolder;
 };
 
-// Collects what is written to file descriptor 2 while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        mSaved = dup(2);
-        mFile = std::tmpfile();
-        if (mSaved >= 0 && mFile)
-            dup2(fileno(mFile), 2);
-    }
-    ~StderrCapture() { Text(); }
-
-    /// Ends the capture (once) and answers what was written.
-    std::string Text()
-    {
-        if (mSaved >= 0) {
-            std::fflush(stderr);
-            dup2(mSaved, 2);
-            close(mSaved);
-            mSaved = -1;
-            if (mFile) {
-                std::rewind(mFile);
-                for (int c; (c = std::fgetc(mFile)) != EOF;)
-                    mText.push_back(static_cast<char>(c));
-                std::fclose(mFile);
-                mFile = nullptr;
-            }
-        }
-        return mText;
-    }
-
-private:
-    int mSaved = -1;
-    std::FILE* mFile = nullptr;
-    std::string mText;
-};
-
 class ImplementationTest : public ::testing::Test {
 protected:
     void SetUp() override { mPrevious = Library::SetResolver(&resolver); }
@@ -227,7 +191,7 @@ TEST_F(ImplementationTest, FollowsTheFirstMatchingEntryToItsDescElement)
         // The lookup takes no block from the object model, so it can leak none.
         SornTest::CountingAllocator allocator;
         allocator.FailFrom(0);
-        StderrCapture stderrCapture;
+        SornTest::StderrCapture stderrCapture;
 
         EXPECT_EQ(Lookup(subject), c.expected);
 
@@ -322,7 +286,7 @@ TEST_F(ImplementationTest, LeavesTheHostsLibxml2ErrorStateAlone)
     const int hostCode = xmlGetLastError()->code;
     const std::string hostMessage = xmlGetLastError()->message;
 
-    StderrCapture stderrCapture;
+    SornTest::StderrCapture stderrCapture;
     EXPECT_EQ(Lookup(asset), kNotFound);
     ASSERT_NE(xmlGetLastError(), nullptr);
     EXPECT_EQ(xmlGetLastError()->code, hostCode);
@@ -342,54 +306,6 @@ TEST_F(ImplementationTest, LeavesTheHostsLibxml2ErrorStateAlone)
     xmlSetGenericErrorFunc(nullptr, nullptr);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
-
-// A loopback listener that counts the connections made to it, closing each at once.
-class Listener {
-public:
-    Listener()
-    {
-        mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (mSocket < 0 || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(mSocket, 16) != 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        mPort = ntohs(address.sin_port);
-        mThread = std::thread([this] {
-            while (!mStop) {
-                pollfd waiting{mSocket, POLLIN, 0};
-                if (poll(&waiting, 1, 20) > 0) {
-                    const int connection = accept(mSocket, nullptr, nullptr);
-                    if (connection >= 0) {
-                        ++mConnections;
-                        close(connection);
-                    }
-                }
-            }
-        });
-    }
-    ~Listener()
-    {
-        mStop = true;
-        if (mThread.joinable())
-            mThread.join();
-        if (mSocket >= 0)
-            close(mSocket);
-    }
-
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
-    int Port() const { return mPort; }
-    int Connections() const { return mConnections; }
-
-private:
-    int mSocket = -1;
-    int mPort = 0;
-    std::atomic<bool> mStop{false};
-    std::atomic<int> mConnections{0};
-    std::thread mThread;
-};
 
 // Process defaults a host may have set, which a parse must not pick up.
 class HostParserDefaults {
@@ -438,7 +354,7 @@ class HostileDocumentTest : public ImplementationTest, public ::testing::WithPar
 TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrReporting)
 {
     const HostParserDefaults hostDefaults(GetParam());
-    const Listener listener;
+    const SornTest::LoopbackListener listener;
     ASSERT_NE(listener.Port(), 0);
     const std::string root = "file://" + folder.Path();
     folder.Write("secret.txt", "SECRET");
@@ -504,7 +420,7 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
          R"(<bindings><desc tag="t"/></bindings>)" + padding.substr(0, padding.size() - 40), {true, "", "t"}},
     };
 
-    StderrCapture stderrCapture;
+    SornTest::StderrCapture stderrCapture;
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.why);
         if (c.document)

@@ -14,9 +14,13 @@
 #include "modules/ModuleRegistry.h"
 #include "standins/assets/Asset.h"
 #include "standins/devices/VirtualDevice.h"
+#include "standins/tarvo/Recorder.h"
 #include "tests/support/AllocationSweep.h"
 #include "tests/support/MapTools.h"
 #include "tests/support/PluginEnvironment.h"
+#include "tests/support/StderrCapture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XmlAllocator.h"
 #include "translator/KelSorn.h"
 
 namespace {
@@ -34,6 +38,10 @@ using SornTest::Probe;
 using SornTest::RecordingPluginHandler;
 using SornTest::SweepAllocations;
 using namespace SornTest::MapTools;
+namespace Recorder = Kel::Tarvo::Recorder;
+
+// libxml2 allocates through counting, failing functions from its first use on.
+const bool kXmlCounted = SornTest::XmlAllocator::Install();
 
 // Longer than any inline string, so that cache keys take blocks of their own.
 const char* const kLongKey = "A key longer than any inline string";
@@ -57,40 +65,126 @@ TEST(OutOfMemoryTest, TranslatorConstruction)
     });
 }
 
-TEST(OutOfMemoryTest, FirstTranslationLoadsTheModuleAndCachesItsFunction)
+// The first translation of a translator loads the module and caches the function it uses.
+TEST(OutOfMemoryTest, FirstTranslation)
 {
-    SweepAllocations("first module load and lookup", [](FailurePoint& point) {
+    struct Case {
+        const char* what;
+        SornTest::Kind kind;
+        bool (*translate)(SornAssetTranslator&, Asset&); // whether it answered an object
+    };
+    const Case cases[] = {
+        {"first scene-effect translation", SornTest::kSceneEffect,
+         [](SornAssetTranslator& t, Asset& a) { return t.TranslateSceneEffect(a) != nullptr; }},
+        {"first material translation, no map", SornTest::kMaterial,
+         [](SornAssetTranslator& t, Asset& a) { return t.TranslateMaterial(a) != nullptr; }},
+    };
+    SornTest::TempFolder folder;
+    norvane::platform::assets::Library::SetRoot(folder.Path());
+    folder.Write("long.xml", std::string("<m><bindings><desc tag=\"") + kLongKey + "\"/></bindings></m>");
+    for (const Case& c : cases) {
+        SweepAllocations(c.what, [&c](FailurePoint& point) {
+            SornTest::UseModule("complete");
+            RecordingPluginHandler handler;
+            VirtualDevice device;
+            Asset asset;
+            asset.SetKeywords({{kLongKey, ""}});
+            asset.SetImplementations({{"ImplementationKel", "long.xml"}});
+            SornAssetTranslator translator(device);
+
+            point.Arm();
+            const bool first = c.translate(translator, asset);
+            point.Disarm();
+            const bool second = c.translate(translator, asset);
+
+            // Refusing the Module record alone leaves the name recorded without a
+            // module: no further attempt. Any other refusal records nothing (the
+            // next request loads again) or only leaves the function uncached.
+            const std::vector<std::size_t> refused = point.GetAllocator().FailedSizes();
+            const bool recordRefused =
+                point.GetMode() == FailurePoint::kOne && !refused.empty() && refused.front() == sizeof(Module);
+            // Without the buffer for its wide name the module is not even asked for.
+            const bool nameRefused =
+                !refused.empty() && refused.front() == (std::strlen(kMirelModuleName) + 1) * sizeof(wchar_t);
+            EXPECT_EQ(!first && !second, recordRefused);
+            EXPECT_TRUE(first || point.Failed());
+            if (recordRefused) {
+                EXPECT_EQ(handler.loads.size(), 1u);
+                return;
+            }
+            EXPECT_TRUE(second);
+            EXPECT_EQ(handler.loads.size(), first || nameRefused ? 1u : 2u);
+            EXPECT_EQ(Probe::Get().GetterCalls(c.kind), first && point.Failed() ? 2 : 1)
+                << "an answer the cache could not store is asked for again";
+        });
+    }
+}
+
+// With the map lent, every texture the module records is detached at the end;
+// one it could not record keeps its procedural data.
+TEST(OutOfMemoryTest, MaterialTranslationWithTheMap)
+{
+    SornTest::TempFolder folder;
+    norvane::platform::assets::Library::SetRoot(folder.Path());
+    folder.Write("steel.xml", R"(<m><bindings><desc tag="Steel"/></bindings></m>)");
+    // 40 texture keys share bucket 0 (so that it grows past 32), 3 more spread.
+    std::vector<const void*> textureKeys;
+    for (std::uint64_t i = 1; i <= 40; ++i)
+        textureKeys.push_back(Key(i * 41));
+    for (std::uint64_t i = 1; i <= 3; ++i)
+        textureKeys.push_back(Key(i * 41 + i));
+
+    SweepAllocations("material translation with the map", [&](FailurePoint& point) {
         SornTest::UseModule("complete");
-        RecordingPluginHandler handler;
+        Recorder::Reset();
         VirtualDevice device;
-        Asset asset;
-        asset.SetKeywords({{kLongKey, ""}});
+        Asset material;
+        material.SetImplementations({{"ImplementationKel", "steel.xml"}});
         SornAssetTranslator translator(device);
+        translator.Options().UseTarvo(true);
+        ASSERT_NE(translator.TranslateMaterial(material), nullptr) << "loads and caches";
+
+        Probe& probe = Probe::Get();
+        probe.textureAssets = textureKeys;
+        probe.texturesMade.clear();
+        probe.hookCalls.clear();
+        std::string brokenRule = "not checked";
+        int held = -1;
+        const Map* lent = nullptr;
+        probe.onHook = [&](const void* map) {
+            if (map) {
+                lent = static_cast<const Map*>(map);
+            } else if (lent) {
+                // Taken back: the map still exists, filled by the module.
+                brokenRule = BrokenMapRule(*lent);
+                held = lent->mEntryCount;
+            }
+        };
+        Recorder::Reset();
 
         point.Arm();
-        const auto* const first = translator.TranslateSceneEffect(asset);
+        const auto* const effect = translator.TranslateMaterial(material);
         point.Disarm();
-        const auto* const second = translator.TranslateSceneEffect(asset);
+        probe.onHook = nullptr;
+        EXPECT_NE(effect, nullptr) << "a map that cannot be had never stops the translation";
 
-        // Refusing the Module record alone leaves the name recorded without a
-        // module: no further attempt. Any other refusal records nothing (the
-        // next request loads again) or only leaves the function uncached.
-        const std::vector<std::size_t> refused = point.Allocator().FailedSizes();
-        const bool recordRefused =
-            point.GetMode() == FailurePoint::kOne && !refused.empty() && refused.front() == sizeof(Module);
-        // Without the buffer for its wide name the module is not even asked for.
-        const bool nameRefused =
-            !refused.empty() && refused.front() == (std::strlen(kMirelModuleName) + 1) * sizeof(wchar_t);
-        EXPECT_EQ(first == nullptr && second == nullptr, recordRefused);
-        EXPECT_TRUE(first || point.Failed());
-        if (recordRefused) {
-            EXPECT_EQ(handler.loads.size(), 1u);
-            return;
+        const Recorder::Record toolkit = Recorder::Recorded();
+        const bool mapRefused = point.Failed() && point.At() == 0;
+        ASSERT_EQ(probe.hookCalls.size(), mapRefused ? 1u : 2u);
+        EXPECT_EQ(toolkit.material.textures, probe.hookCalls.front().map);
+        if (mapRefused) {
+            EXPECT_EQ(probe.hookCalls.front().map, nullptr) << "the hook is told there is no map";
+            held = 0;
+        } else {
+            EXPECT_EQ(brokenRule, "");
+            EXPECT_EQ(toolkit.material.textureValues.size(), static_cast<std::size_t>(held));
         }
-        EXPECT_NE(second, nullptr);
-        EXPECT_EQ(handler.loads.size(), first || nameRefused ? 1u : 2u);
-        EXPECT_EQ(Probe::Get().GetterCalls(SornTest::kSceneEffect), first && point.Failed() ? 2 : 1)
-            << "an answer the cache could not store is asked for again";
+        EXPECT_TRUE(held == static_cast<int>(textureKeys.size()) || point.Failed());
+        int detached = 0;
+        for (const void* texture : probe.texturesMade)
+            detached += static_cast<const Kel::Devices::TextureInstance*>(texture)->GetAttachment(
+                            Kel::Devices::ProceduralTextureData::InterfaceID()) == nullptr;
+        EXPECT_EQ(detached, held) << "only what the map held is detached";
     });
 }
 
@@ -307,6 +401,45 @@ TEST(OutOfMemoryTest, ListClone)
         }
         KelDelete(clone);
     });
+}
+
+// libxml2 may run out of memory anywhere in the parse; the lookup then answers
+// false, never a text cut short, and says nothing.
+TEST(OutOfMemoryTest, GetImplementationWhileLibxml2RunsOut)
+{
+    ASSERT_TRUE(kXmlCounted);
+    using norvane::platform::core::string::UTF8String;
+    SornTest::TempFolder folder;
+    norvane::platform::assets::Library::SetRoot(folder.Path());
+    // A DTD, entities, text and nested elements make libxml2 allocate along many paths.
+    folder.Write("b.xml", R"(<!DOCTYPE m [<!ENTITY e "entity text"><!ATTLIST desc x CDATA "d">]>)"
+                          R"(<m><a>text</a><bindings><x y="1"/><desc val="value &e; end" tag="a&e;b&amp;"/>)"
+                          R"(</bindings></m>)");
+    auto lookup = [](UTF8String& description, UTF8String& tag) {
+        Asset asset;
+        asset.SetImplementations({{"ImplementationKel", "b.xml"}});
+        const bool found = Kel::Sorn::GetImplementation(asset, UTF8String("ImplementationKel"), description, tag);
+        EXPECT_EQ(asset.ListReleases(), 1);
+        return found;
+    };
+    {
+        // libxml2 sets up its process-wide state at its first use, once.
+        UTF8String description, tag;
+        ASSERT_TRUE(lookup(description, tag));
+    }
+
+    SornTest::StderrCapture stderrCapture;
+    SweepAllocations<SornTest::XmlAllocator>("GetImplementation, libxml2's blocks", [&](auto& point) {
+        UTF8String description("unset");
+        UTF8String tag("unset");
+        point.Arm();
+        const bool found = lookup(description, tag);
+        point.Disarm();
+        EXPECT_TRUE(found || point.Failed());
+        EXPECT_EQ(description.string(), found ? "value entity text end" : "unset");
+        EXPECT_EQ(tag.string(), found ? "aentity textb&" : "unset");
+    });
+    EXPECT_EQ(stderrCapture.Text(), "");
 }
 
 } // namespace

@@ -12,12 +12,14 @@
 
 namespace SornTest {
 
-/// Where a run makes the object model refuse requests, counted from Arm().
-class FailurePoint {
+/// Where a run makes an allocator refuse requests, counted from Arm(). The
+/// allocator counts requests and refuses them as CountingAllocator does.
+template <class Allocator>
+class BasicFailurePoint {
 public:
     enum Mode { kNothing, kOne, kOnward };
 
-    FailurePoint(CountingAllocator& allocator, Mode mode, long at) : mAllocator(allocator), mMode(mode), mAt(at) {}
+    BasicFailurePoint(Allocator& allocator, Mode mode, long at) : mAllocator(allocator), mMode(mode), mAt(at) {}
 
     /// Right before the operation under test.
     void Arm()
@@ -44,10 +46,10 @@ public:
     Mode GetMode() const { return mMode; }
     /// The first request refused, counted from Arm().
     long At() const { return mAt; }
-    CountingAllocator& Allocator() { return mAllocator; }
+    Allocator& GetAllocator() { return mAllocator; }
 
 private:
-    CountingAllocator& mAllocator;
+    Allocator& mAllocator;
     Mode mMode;
     long mAt;
     long mStart = 0;
@@ -56,26 +58,31 @@ private:
     bool mFailed = false;
 };
 
+/// Failures of the object model's allocator.
+using FailurePoint = BasicFailurePoint<CountingAllocator>;
+
 /// Allocation points of one sweep and the runs made over them.
 struct SweepFigures {
     long points = 0;
     long runs = 0;
 };
 
-/// scenario(FailurePoint&) sets up, calls Arm(), runs the operation, calls
-/// Disarm(), checks the outcome and tears down. It runs once cleanly, then
-/// 2 * (K + 1) times with failures.
-template <class Scenario>
+/// scenario(BasicFailurePoint<Allocator>&) sets up, calls Arm(), runs the
+/// operation, calls Disarm(), checks the outcome and tears down. It runs once
+/// cleanly, then 2 * (K + 1) times with failures; each run has an Allocator of
+/// its own, whose Live() must be back to 0 at its end.
+template <class Allocator = CountingAllocator, class Scenario>
 SweepFigures SweepAllocations(const std::string& what, Scenario scenario)
 {
+    using Point = BasicFailurePoint<Allocator>;
     SweepFigures figures;
     struct Outcome {
         long requests;
         bool failed;
     };
-    auto runOnce = [&](FailurePoint::Mode mode, long at) {
-        CountingAllocator allocator;
-        FailurePoint point(allocator, mode, at);
+    auto runOnce = [&](typename Point::Mode mode, long at) {
+        Allocator allocator;
+        Point point(allocator, mode, at);
         try {
             scenario(point);
         } catch (...) {
@@ -88,13 +95,13 @@ SweepFigures SweepAllocations(const std::string& what, Scenario scenario)
     };
 
     SCOPED_TRACE(what);
-    const Outcome clean = runOnce(FailurePoint::kNothing, 0);
+    const Outcome clean = runOnce(Point::kNothing, 0);
     figures.points = clean.requests;
     EXPECT_GT(figures.points, 0) << "the operation allocates";
     EXPECT_FALSE(clean.failed);
-    for (const FailurePoint::Mode mode : {FailurePoint::kOne, FailurePoint::kOnward}) {
+    for (const typename Point::Mode mode : {Point::kOne, Point::kOnward}) {
         for (long at = 0; at <= figures.points; ++at) {
-            SCOPED_TRACE((mode == FailurePoint::kOne ? "only request " : "every request from ") + std::to_string(at));
+            SCOPED_TRACE((mode == Point::kOne ? "only request " : "every request from ") + std::to_string(at));
             EXPECT_EQ(runOnce(mode, at).failed, at < figures.points) << "the clean run's count is exact";
         }
     }
