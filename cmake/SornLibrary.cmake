@@ -2,6 +2,10 @@
 # name and the repository root as include folder.
 function(sorn_platform_library target export_define output_name)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+  if(WIN32)
+    # Windows names carry no "lib" (KelSorn-2_7.dll); import libraries keep it.
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  endif()
   target_compile_definitions(${target} PRIVATE ${export_define})
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WIN32)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace Os {
 
 namespace {
 
-std::wstring Widen(const std::string& text)
+// A UTF-8 path as UTF-16 with backslashes only: the loader's search flags want
+// fully qualified paths in that form, and hosts may write forward slashes.
+std::wstring WidePath(const std::string& text)
 {
     if (text.empty())
         return std::wstring();
@@ -29,6 +32,7 @@ std::wstring Widen(const std::string& text)
         return std::wstring();
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
     return wide;
 }
 
@@ -47,7 +51,7 @@ std::string Narrow(const wchar_t* text, int length)
 void* OpenLibrary(const std::string& path) noexcept
 {
     try {
-        const std::wstring wide = Widen(path);
+        const std::wstring wide = WidePath(path);
         if (wide.empty())
             return nullptr;
         // Dependencies are looked for beside the library itself, then in the
@@ -73,7 +77,7 @@ bool IsLibraryLoaded(const std::string& path) noexcept
 {
     try {
         HMODULE module = nullptr;
-        return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, Widen(path).c_str(), &module) &&
+        return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, WidePath(path).c_str(), &module) &&
                module;
     } catch (...) {
         return false;
@@ -103,7 +107,7 @@ std::string FolderOfBinary(const void* address)
 bool IsRegularFile(const std::string& path) noexcept
 {
     try {
-        const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+        const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     } catch (...) {
         return false;

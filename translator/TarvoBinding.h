@@ -45,8 +45,9 @@ public:
     /// An empty or relative folder fails the attempt.
     using FolderSource = std::string (*)();
 
-    /// Binds nothing yet; constant-initialised, so a static binding needs no start-up code.
-    constexpr explicit TarvoBinding(FolderSource folder) noexcept : mFolder(folder) {}
+    /// Binds nothing yet. Not constexpr: mingw-w64's std::mutex has no constant
+    /// initialiser, so the library's binding is set up when the library loads.
+    explicit TarvoBinding(FolderSource folder) noexcept : mFolder(folder) {}
 
     TarvoBinding(const TarvoBinding&) = delete;
     TarvoBinding& operator=(const TarvoBinding&) = delete;

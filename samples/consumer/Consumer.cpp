@@ -1,0 +1,29 @@
+// A host of the installed library: one translator over the stand-in device,
+// a setting changed and read back, and a translation with no module installed,
+// which answers null. Exits 0 when everything behaved.
+#include <cstdio>
+
+#include <standins/assets/Asset.h>
+#include <standins/devices/PluginFolders.h>
+#include <standins/devices/VirtualDevice.h>
+#include <translator/KelSorn.h>
+
+int main()
+{
+    // An empty folder list: no translation module can be found.
+    Kel::Devices::Sys::SetPluginFolders({});
+    Kel::Devices::VirtualDevice device;
+    bool ok = true;
+    {
+        Kel::Sorn::SornAssetTranslator translator(device);
+        translator.Options().MaxTextureDimension(2048);
+        ok = ok && translator.Options().MaxTextureDimension() == 2048;
+        ok = ok && device.ReferenceCount() == 1;
+
+        norvane::platform::assets::Asset light;
+        ok = ok && translator.TranslateLight(light) == nullptr;
+    }
+    ok = ok && device.ReferenceCount() == 0;
+    std::puts(ok ? "consumer: ok" : "consumer: FAILED");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the 64-bit Windows binaries with mingw-w64 and runs the whole test
+# suite under Wine. Installs what is missing; build-windows/ is reused, and so
+# is the libxml2 cross-built inside it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xz-utils
+
+step() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    echo "windows: $name took $((SECONDS - start)) s"
+}
+
+step "libxml2 cross-build" cmake/build-libxml2-windows.sh build-windows/libxml2
+[ -f build-windows/CMakeCache.txt ] || step "configure" cmake --preset windows
+step "build" cmake --build --preset windows
+step "tests under Wine" cmake/wine-ctest.sh build-windows -j"$(nproc)"
+
+# The installed package, consumed by a host built with the same compiler.
+export WINEPREFIX=$PWD/build-windows/wineprefix
+trap 'wineserver -k 2>/dev/null || true' EXIT
+package=$PWD/build-windows/package
+rm -rf "$package"
+cmake --install build-windows --prefix "$package/prefix" >/dev/null
+echo "windows: package $(du -sh "$package/prefix" | cut -f1) installed"
+cmake -S samples/consumer -B "$package/consumer" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_FIND_ROOT_PATH="$package/prefix" >/dev/null
+cmake --build "$package/consumer"
+WINEPATH="Z:$package/prefix/bin" cmake/wine-run.sh "$WINEPREFIX" "$package/consumer/sorn-consumer.exe"
