@@ -16,12 +16,11 @@
 #include <string>
 
 #include "standins/assets/Asset.h"
-#include "translator/KelSorn.h"
+#include "tests/support/ImplementationAnswer.h"
 
 namespace {
 
 using norvane::platform::assets::Asset;
-using norvane::platform::core::string::UTF8String;
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -57,15 +56,7 @@ void WriteDocument(const std::uint8_t* data, std::size_t size)
     close(fd);
 }
 
-struct Answer {
-    bool found;
-    std::string description;
-    std::string tag;
-    bool operator==(const Answer& other) const
-    {
-        return found == other.found && description == other.description && tag == other.tag;
-    }
-};
+using Answer = SornTest::ImplementationAnswer;
 
 // One lookup with standard error sent to a scratch file; true in written when anything arrived there.
 Answer Lookup(const Asset& asset, bool& written)
@@ -80,14 +71,12 @@ Answer Lookup(const Asset& asset, bool& written)
         Fail("cannot empty the scratch file");
     const int saved = dup(2);
     dup2(scratch, 2);
-    UTF8String description("unset");
-    UTF8String tag("unset");
-    const bool found = Kel::Sorn::GetImplementation(asset, UTF8String("ImplementationKel"), description, tag);
+    const Answer answer = SornTest::LookUpImplementation(asset);
     dup2(saved, 2);
     close(saved);
     struct stat status {};
     written = fstat(scratch, &status) == 0 && status.st_size > 0;
-    return {found, description.string(), tag.string()};
+    return answer;
 }
 
 /// Process defaults a host may have set before the lookup, chosen by the input's first byte.

@@ -27,6 +27,7 @@
 
 #include "standins/assets/Asset.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/ImplementationAnswer.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/StderrCapture.h"
 #include "translator/KelSorn.h"
@@ -41,33 +42,10 @@ namespace Library = norvane::platform::assets::Library;
 
 const char* const kName = "ImplementationKel";
 
-// What one lookup answered; the out-parameters start as "unset".
-struct Answer {
-    bool found;
-    std::string description;
-    std::string tag;
+using Answer = SornTest::ImplementationAnswer;
+using SornTest::kNotFound;
 
-    bool operator==(const Answer& other) const
-    {
-        return found == other.found && description == other.description && tag == other.tag;
-    }
-};
-
-void PrintTo(const Answer& answer, std::ostream* out)
-{
-    *out << (answer.found ? "true" : "false") << " \"" << answer.description.substr(0, 60) << "\" \""
-         << answer.tag.substr(0, 60) << "\" (" << answer.tag.size() << " bytes)";
-}
-
-const Answer kNotFound{false, "unset", "unset"};
-
-Answer Lookup(const Asset& asset)
-{
-    UTF8String description("unset");
-    UTF8String tag("unset");
-    const bool found = Kel::Sorn::GetImplementation(asset, UTF8String(kName), description, tag);
-    return {found, description.string(), tag.string()};
-}
+Answer Lookup(const Asset& asset) { return SornTest::LookUpImplementation(asset); }
 
 // A temporary folder the tests write their documents into.
 class Folder {
