@@ -4,10 +4,14 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace Kel {
@@ -120,7 +124,51 @@ bool IsAbsolutePath(const std::string& path) noexcept
 
 #else
 
-void* OpenLibrary(const std::string& path) noexcept { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+namespace {
+
+bool ReadAt(int fd, void* into, std::size_t size, off_t offset) noexcept
+{
+    return pread(fd, into, size, offset) == static_cast<ssize_t>(size);
+}
+
+// The loader maps a library's load segments straight from the file and faults
+// (SIGBUS) on the first page a segment has beyond the end of the file, as in a
+// copy cut short. Such a file, and anything but a 64-bit ELF file, is refused
+// before the loader sees it. This guards against truncation, not against a
+// crafted file.
+bool LoadSegmentsLieInFile(const std::string& path) noexcept
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool fit = false;
+    struct stat status {};
+    Elf64_Ehdr header{};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ReadAt(fd, &header, sizeof header, 0) &&
+        header.e_ident[EI_MAG0] == ELFMAG0 && header.e_ident[EI_MAG1] == ELFMAG1 &&
+        header.e_ident[EI_MAG2] == ELFMAG2 && header.e_ident[EI_MAG3] == ELFMAG3 &&
+        header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_phentsize == sizeof(Elf64_Phdr)) {
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        fit = header.e_phoff <= size && header.e_phnum <= (size - header.e_phoff) / sizeof(Elf64_Phdr);
+        for (unsigned i = 0; fit && i < header.e_phnum; ++i) {
+            Elf64_Phdr segment{};
+            fit = ReadAt(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment)) &&
+                  (segment.p_type != PT_LOAD ||
+                   (segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset));
+        }
+    }
+    close(fd);
+    return fit;
+}
+
+} // namespace
+
+void* OpenLibrary(const std::string& path) noexcept
+{
+    if (!LoadSegmentsLieInFile(path))
+        return nullptr;
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 void* FindSymbol(void* library, const char* name) noexcept
 {

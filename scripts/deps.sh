@@ -3,7 +3,8 @@
 # Usage: scripts/deps.sh [extra packages...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libxml2-dev googletest libgtest-dev libgmock-dev libbenchmark-dev "$@")
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev valgrind libxml2-dev googletest libgtest-dev libgmock-dev
+  libbenchmark-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -16,47 +16,13 @@
 #include "platform/devices/Device.h"
 #include "standins/assets/Asset.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/MapTools.h"
 
 namespace {
 
-using Kel::Devices::TextureInstance;
 using Kel::Objects::IClone;
 using Kel::Objects::KelDelete;
-using norvane::platform::assets::IAssetInstance;
-using Map = Kel::Tarvo::ProceduralTextureMap;
-using Layout = Kel::Objects::ProceduralTextureMapLayout;
-using Entry = Layout::Entry;
-using List = Layout::List;
-using Bucket = Layout::Bucket;
-
-const IAssetInstance* Key(std::uint64_t bits)
-{
-    return reinterpret_cast<const IAssetInstance*>(static_cast<std::uintptr_t>(bits));
-}
-
-std::uint64_t Bits(const void* pointer)
-{
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
-/// A value told apart from its key; the map never dereferences either.
-TextureInstance* ValueFor(std::uint64_t key)
-{
-    return reinterpret_cast<TextureInstance*>(static_cast<std::uintptr_t>(~key));
-}
-
-/// Adds an entry as a translation module does: bucket (key mod count), Append,
-/// entry count + 1 when it was stored.
-bool AddEntry(Map& map, const IAssetInstance* key, TextureInstance* value)
-{
-    if (map.mBucketCount <= 0)
-        return false;
-    Bucket& bucket = map.mBuckets[Bits(key) % static_cast<std::uint64_t>(map.mBucketCount)];
-    if (!bucket.Append(Entry{key, value}))
-        return false;
-    ++map.mEntryCount;
-    return true;
-}
+using namespace SornTest::MapTools;
 
 void AddKeys(Map& map, const std::vector<std::uint64_t>& keys)
 {
@@ -74,37 +40,12 @@ void FillList(List& list, int count)
 std::vector<std::uint64_t> Keys(const List& list)
 {
     std::vector<std::uint64_t> keys;
-    for (int i = 0; i < list.mCount; ++i)
-        keys.push_back(Bits(list.mData[i].mKey));
+    for (const auto& pair : Pairs(list))
+        keys.push_back(pair.first);
     return keys;
 }
 
-/// Every bucket's (key, value) pairs, to compare whole maps.
-std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> Snapshot(const Map& map)
-{
-    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> buckets(map.mBucketCount);
-    for (int b = 0; b < map.mBucketCount; ++b)
-        for (int i = 0; i < map.mBuckets[b].mCount; ++i)
-            buckets[b].emplace_back(Bits(map.mBuckets[b].mData[i].mKey), Bits(map.mBuckets[b].mData[i].mValue));
-    return buckets;
-}
-
-/// The invariants every party relies on: the entry count is the sum of the
-/// buckets' counts, every list has 0 <= count <= capacity, no buckets means a
-/// null array.
-void ExpectConsistent(const Map& map)
-{
-    EXPECT_EQ(map.mBuckets == nullptr, map.mBucketCount == 0);
-    int held = 0;
-    for (int b = 0; b < map.mBucketCount; ++b) {
-        const Bucket& bucket = map.mBuckets[b];
-        EXPECT_GE(bucket.mCount, 0);
-        EXPECT_LE(bucket.mCount, bucket.mCapacity);
-        EXPECT_EQ(bucket.mData == nullptr, bucket.mCapacity == 0);
-        held += bucket.mCount;
-    }
-    EXPECT_EQ(map.mEntryCount, held);
-}
+void ExpectConsistent(const Map& map) { EXPECT_EQ(BrokenMapRule(map), ""); }
 
 class HashMapTest : public ::testing::Test {
 protected:

@@ -6,17 +6,10 @@
 #include <libxml/xmlmemory.h>
 
 #if defined(_WIN32)
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <winsock2.h> // before windows.h, which would bring the older socket header
 #include <windows.h>
-#include <io.h>
 #else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <atomic>
@@ -25,13 +18,14 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "standins/assets/Asset.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/ImplementationAnswer.h"
+#include "tests/support/LoopbackListener.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/support/TempFolder.h"
 #include "translator/KelSorn.h"
 
@@ -46,33 +40,10 @@ using SornTest::TempFolder;
 
 const char* const kName = "ImplementationKel";
 
-// What one lookup answered; the out-parameters start as "unset".
-struct Answer {
-    bool found;
-    std::string description;
-    std::string tag;
+using Answer = SornTest::ImplementationAnswer;
+using SornTest::kNotFound;
 
-    bool operator==(const Answer& other) const
-    {
-        return found == other.found && description == other.description && tag == other.tag;
-    }
-};
-
-void PrintTo(const Answer& answer, std::ostream* out)
-{
-    *out << (answer.found ? "true" : "false") << " \"" << answer.description.substr(0, 60) << "\" \""
-         << answer.tag.substr(0, 60) << "\" (" << answer.tag.size() << " bytes)";
-}
-
-const Answer kNotFound{false, "unset", "unset"};
-
-Answer Lookup(const Asset& asset)
-{
-    UTF8String description("unset");
-    UTF8String tag("unset");
-    const bool found = Kel::Sorn::GetImplementation(asset, UTF8String(kName), description, tag);
-    return {found, description.string(), tag.string()};
-}
+Answer Lookup(const Asset& asset) { return SornTest::LookUpImplementation(asset); }
 
 // Resolves values inside the folder and records what it was asked. "refuse"
 // is not resolved; "raw:<name>" resolves to <name> unchanged.
@@ -94,55 +65,6 @@ public:
 
 private:
     const TempFolder& mFolder;
-};
-
-// The C runtime's file descriptor calls (msvcrt's on Windows, which libxml2 shares).
-#if defined(_WIN32)
-int DupDescriptor(int fd) { return _dup(fd); }
-int Dup2Descriptor(int fd, int to) { return _dup2(fd, to); }
-int CloseDescriptor(int fd) { return _close(fd); }
-#else
-int DupDescriptor(int fd) { return dup(fd); }
-int Dup2Descriptor(int fd, int to) { return dup2(fd, to); }
-int CloseDescriptor(int fd) { return close(fd); }
-#endif
-
-// Collects what is written to file descriptor 2 while it lives, in the named file.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& file)
-    {
-        std::fflush(stderr);
-        mSaved = DupDescriptor(2);
-        mFile = std::fopen(file.c_str(), "w+b");
-        if (mSaved < 0 || !mFile || Dup2Descriptor(fileno(mFile), 2) < 0)
-            ADD_FAILURE() << "standard error is not captured";
-    }
-    ~StderrCapture() { Text(); }
-
-    /// Ends the capture (once) and answers what was written.
-    std::string Text()
-    {
-        if (mSaved >= 0) {
-            std::fflush(stderr);
-            Dup2Descriptor(mSaved, 2);
-            CloseDescriptor(mSaved);
-            mSaved = -1;
-            if (mFile) {
-                std::rewind(mFile);
-                for (int c; (c = std::fgetc(mFile)) != EOF;)
-                    mText.push_back(static_cast<char>(c));
-                std::fclose(mFile);
-                mFile = nullptr;
-            }
-        }
-        return mText;
-    }
-
-private:
-    int mSaved = -1;
-    std::FILE* mFile = nullptr;
-    std::string mText;
 };
 
 class ImplementationTest : public ::testing::Test {
@@ -219,7 +141,7 @@ TEST_F(ImplementationTest, FollowsTheFirstMatchingEntryToItsDescElement)
         // The lookup takes no block from the object model, so it can leak none.
         SornTest::CountingAllocator allocator;
         allocator.FailFrom(0);
-        StderrCapture stderrCapture(folder.Path("stderr.txt"));
+        SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
 
         EXPECT_EQ(Lookup(subject), c.expected);
 
@@ -314,7 +236,7 @@ TEST_F(ImplementationTest, LeavesTheHostsLibxml2ErrorStateAlone)
     const int hostCode = xmlGetLastError()->code;
     const std::string hostMessage = xmlGetLastError()->message;
 
-    StderrCapture stderrCapture(folder.Path("stderr.txt"));
+    SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
     EXPECT_EQ(Lookup(asset), kNotFound);
     ASSERT_NE(xmlGetLastError(), nullptr);
     EXPECT_EQ(xmlGetLastError()->code, hostCode);
@@ -340,87 +262,10 @@ TEST_F(ImplementationTest, LeavesTheHostsLibxml2ErrorStateAlone)
 TEST_F(ImplementationTest, StderrCaptureSeesLibxml2sReports)
 {
     const std::string broken = "<unclosed";
-    StderrCapture stderrCapture(folder.Path("stderr.txt"));
+    SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
     xmlFreeDoc(xmlReadMemory(broken.data(), static_cast<int>(broken.size()), nullptr, nullptr, 0));
     EXPECT_NE(stderrCapture.Text().find("unclosed"), std::string::npos);
 }
-
-#if defined(_WIN32)
-using Socket = SOCKET;
-const Socket kNoSocket = INVALID_SOCKET;
-void CloseSocket(Socket socket) { closesocket(socket); }
-// Winsock, started while it lives.
-class SocketLibrary {
-public:
-    SocketLibrary() { mStarted = WSAStartup(MAKEWORD(2, 2), &mData) == 0; }
-    ~SocketLibrary()
-    {
-        if (mStarted)
-            WSACleanup();
-    }
-
-private:
-    WSADATA mData;
-    bool mStarted;
-};
-#else
-using Socket = int;
-const Socket kNoSocket = -1;
-void CloseSocket(Socket socket) { close(socket); }
-struct SocketLibrary {};
-#endif
-
-// A loopback listener that counts the connections made to it, closing each at once.
-// Its base starts the socket library before the socket opens and stops it after.
-class Listener : SocketLibrary {
-public:
-    Listener()
-    {
-        mSocket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (mSocket == kNoSocket || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(mSocket, 16) != 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        mPort = ntohs(address.sin_port);
-        mThread = std::thread([this] {
-            while (!mStop) {
-                fd_set waiting;
-                FD_ZERO(&waiting);
-                FD_SET(mSocket, &waiting);
-                timeval timeout{0, 20000};
-                if (select(static_cast<int>(mSocket) + 1, &waiting, nullptr, nullptr, &timeout) > 0) {
-                    const Socket connection = accept(mSocket, nullptr, nullptr);
-                    if (connection != kNoSocket) {
-                        ++mConnections;
-                        CloseSocket(connection);
-                    }
-                }
-            }
-        });
-    }
-    ~Listener()
-    {
-        mStop = true;
-        if (mThread.joinable())
-            mThread.join();
-        if (mSocket != kNoSocket)
-            CloseSocket(mSocket);
-    }
-
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
-    int Port() const { return mPort; }
-    int Connections() const { return mConnections; }
-
-private:
-    Socket mSocket = kNoSocket;
-    int mPort = 0;
-    std::atomic<bool> mStop{false};
-    std::atomic<int> mConnections{0};
-    std::thread mThread;
-};
 
 #if defined(_WIN32)
 // A listening named pipe server of one instance, which tells whether a client came.
@@ -510,7 +355,7 @@ class HostileDocumentTest : public ImplementationTest, public ::testing::WithPar
 TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrReporting)
 {
     const HostParserDefaults hostDefaults(GetParam());
-    const Listener listener;
+    const SornTest::LoopbackListener listener;
     ASSERT_NE(listener.Port(), 0);
     // The folder as a file URL: file:///tmp/... or file:///C:/...
     const std::string root = std::string(folder.Path()[0] == '/' ? "file://" : "file:///") + folder.Path();
@@ -592,7 +437,7 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
     cases.push_back({"a device is no file", "raw:/dev/zero", std::nullopt, kNotFound});
 #endif
 
-    StderrCapture stderrCapture(folder.Path("stderr.txt"));
+    SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.value);
         if (c.document)

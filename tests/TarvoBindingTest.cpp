@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "containers/ProceduralTextureMap.h"
 #include "os/DynamicLibrary.h"
 #include "platform/devices/Device.h"
 #include "standins/assets/Asset.h"
@@ -89,7 +90,9 @@ TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
 
     EXPECT_EQ(binding.Device(), Recorder::RenderDeviceAnswer());
     UTF8String tag("Tag/Glass");
-    auto* const textures = reinterpret_cast<Kel::Tarvo::ProceduralTextureMap*>(&record);
+    // A real map: the toolkit reads it.
+    Kel::Tarvo::ProceduralTextureMap map(41);
+    auto* const textures = &map;
     EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, tag, Unit::eCentimeters, 2.5e-3f, textures),
               Recorder::MaterialAnswer());
     Kel::Devices::Effect effect(nullptr);

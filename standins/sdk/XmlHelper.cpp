@@ -111,6 +111,24 @@ xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
     return nullptr;
 }
 
+// libxml2 takes a NUL character for the end of its input and parses only what
+// stands before it, so a document followed by a NUL and anything at all would
+// be read as well-formed. XML allows no NUL anywhere: such a file is refused.
+// In UTF-16, told by its byte order mark, a NUL is a code unit of two zero bytes.
+bool HoldsNoNul(const std::string& bytes)
+{
+    const bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+    if (!utf16)
+        return bytes.find('\0') == std::string::npos;
+    if (bytes.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 2; i < bytes.size(); i += 2)
+        if (bytes[i] == '\0' && bytes[i + 1] == '\0')
+            return false;
+    return true;
+}
+
 const xmlNode* FirstElement(const xmlNode* node)
 {
     while (node && node->type != XML_ELEMENT_NODE)
@@ -192,7 +210,7 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
 {
     try {
         std::string bytes;
-        if (!ReadRegularFile(fileName, kMaxDocumentBytes, bytes))
+        if (!ReadRegularFile(fileName, kMaxDocumentBytes, bytes) || !HoldsNoNul(bytes))
             return nullptr;
         // libxml2's first initialisation is not safe against a second thread doing the same.
         static std::once_flag initialised;

@@ -60,8 +60,9 @@ void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices
         ++map.mEntryCount;
 }
 
-Devices::EffectInstance* TranslateMaterial(Devices::AVirtualDevice& device, IAssetInstance& asset,
-                                           TranslationOptions& options)
+// Variants without a getter leave its translation function unused.
+[[maybe_unused]] Devices::EffectInstance* TranslateMaterial(Devices::AVirtualDevice& device, IAssetInstance& asset,
+                                                            TranslationOptions& options)
 {
     Probe& probe = Probe::Get();
     if (probe.onMaterialCall)
@@ -86,23 +87,23 @@ Devices::EffectInstance* TranslateMaterial(Devices::AVirtualDevice& device, IAss
                   device.CreateEffectInstance(*effect));
 }
 
-Devices::AFragment* TranslateEnvironmentScene(Devices::AVirtualDevice& device, IAssetInstance& asset, bool flag,
-                                              TranslationOptions& options)
+[[maybe_unused]] Devices::AFragment* TranslateEnvironmentScene(Devices::AVirtualDevice& device, IAssetInstance& asset,
+                                                               bool flag, TranslationOptions& options)
 {
     return Record(Call{SornTest::kEnvironmentScene, &device, &asset, &options, flag, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"EnvironmentScene")));
 }
 
-Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevice& device, IAssetInstance& asset,
-                                                           Unit unit)
+[[maybe_unused]] Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevice& device,
+                                                                            IAssetInstance& asset, Unit unit)
 {
     Devices::AFragment* fragment = device.CreateFragment(Objects::Intern(L"EnvironmentReflection"));
     return Record(Call{SornTest::kEnvironmentReflection, &device, &asset, nullptr, false, unit, nullptr, nullptr},
                   device.CreateFragmentInstance(*fragment));
 }
 
-[[maybe_unused]] Devices::LightInstance* TranslateLight(Devices::AVirtualDevice& device, IAssetInstance& asset, Unit unit,
-                                       bool fallback)
+[[maybe_unused]] Devices::LightInstance* TranslateLight(Devices::AVirtualDevice& device, IAssetInstance& asset,
+                                                        Unit unit, bool fallback)
 {
     Probe& probe = Probe::Get();
     if (probe.onLightCall)
@@ -111,8 +112,8 @@ Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevi
                   device.CreateLightInstance(Objects::Intern(L"Point")));
 }
 
-Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice& device, IAssetInstance& asset,
-                                         TranslationOptions& options)
+[[maybe_unused]] Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice& device, IAssetInstance& asset,
+                                                          TranslationOptions& options)
 {
     return Record(Call{SornTest::kSceneEffect, &device, &asset, &options, false, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"SceneEffect")));
@@ -120,9 +121,24 @@ Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice& device, IAsset
 
 } // namespace
 
+// Each of these is left unresolved when the module is loaded: a symbol no
+// library defines, or one whose library is not beside the module.
+#if defined(SORN_PLUGIN_UNRESOLVED_SYMBOL)
+extern "C" bool SornTestSymbolThatNoLibraryDefines();
+#elif defined(SORN_PLUGIN_ABSENT_DEPENDENCY)
+extern "C" bool SornTestAbsentDependencyAnswer();
+#endif
+
 #if !defined(SORN_PLUGIN_NO_INITIALIZE)
 MODULE_ENTRY bool KelInitialize()
 {
+#if defined(SORN_PLUGIN_UNRESOLVED_SYMBOL)
+    if (!SornTestSymbolThatNoLibraryDefines())
+        return false;
+#elif defined(SORN_PLUGIN_ABSENT_DEPENDENCY)
+    if (!SornTestAbsentDependencyAnswer())
+        return false;
+#endif
     Probe& probe = Probe::Get();
     std::lock_guard<std::mutex> lock(probe.mutex);
     ++probe.initializeCalls;
@@ -135,20 +151,26 @@ MODULE_ENTRY bool KelInitialize()
 }
 #endif
 
+#if !defined(SORN_PLUGIN_NO_MATERIAL_GETTER)
 MODULE_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char* key)
 {
     return Answers(SornTest::kMaterial, key) ? &TranslateMaterial : nullptr;
 }
+#endif
 
+#if !defined(SORN_PLUGIN_NO_ENVIRONMENT_SCENE_GETTER)
 MODULE_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char* key)
 {
     return Answers(SornTest::kEnvironmentScene, key) ? &TranslateEnvironmentScene : nullptr;
 }
+#endif
 
+#if !defined(SORN_PLUGIN_NO_ENVIRONMENT_REFLECTION_GETTER)
 MODULE_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char* key)
 {
     return Answers(SornTest::kEnvironmentReflection, key) ? &TranslateEnvironmentReflection : nullptr;
 }
+#endif
 
 #if !defined(SORN_PLUGIN_NO_LIGHT_GETTER)
 MODULE_ENTRY LightTranslationFunction GetLightTranslationFunction(const char* key)
@@ -157,10 +179,12 @@ MODULE_ENTRY LightTranslationFunction GetLightTranslationFunction(const char* ke
 }
 #endif
 
+#if !defined(SORN_PLUGIN_NO_SCENE_EFFECT_GETTER)
 MODULE_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char* key)
 {
     return Answers(SornTest::kSceneEffect, key) ? &TranslateSceneEffect : nullptr;
 }
+#endif
 
 #if !defined(SORN_PLUGIN_NO_HOOK)
 MODULE_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map)

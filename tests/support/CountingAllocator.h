@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/objects/Allocator.h"
 
@@ -29,6 +30,7 @@ public:
         const bool fail = (index == mFailAt) || (mFailFrom >= 0 && index >= mFailFrom);
         if (fail) {
             ++mFailures;
+            mFailedSizes.push_back(size);
             return nullptr;
         }
         void* block = std::malloc(size ? size : 1);
@@ -76,6 +78,12 @@ public:
     long Failures() const { return Locked(mFailures); }
     long Frees() const { return Locked(mFrees); }
     long ForeignFrees() const { return Locked(mForeignFrees); }
+    /// The sizes of the refused requests, in order.
+    std::vector<std::size_t> FailedSizes() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mFailedSizes;
+    }
     long Live() const
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -99,6 +107,7 @@ private:
     long mForeignFrees = 0;
     long mFailAt = -1;
     long mFailFrom = -1;
+    std::vector<std::size_t> mFailedSizes;
 };
 
 } // namespace SornTest

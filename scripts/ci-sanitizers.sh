@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# One sanitizer job over the whole suite, from its configure preset:
+#   asan  AddressSanitizer and UndefinedBehaviorSanitizer; every finding ends its test
+#   tsan  ThreadSanitizer; the threaded tests run translators on several threads at once
+# Usage: scripts/ci-sanitizers.sh asan|tsan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:?usage: scripts/ci-sanitizers.sh asan|tsan}"
+case "$preset" in
+  asan | tsan) ;;
+  *) echo "unknown sanitizer job: $preset" >&2; exit 2 ;;
+esac
+scripts/deps.sh
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+ctest --preset "$preset" -j"$(nproc)"

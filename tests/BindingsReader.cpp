@@ -1,0 +1,59 @@
+// Reads one bindings document through GetImplementation and prints the answer,
+// for tests that run each hostile document in a process of its own.
+//   BindingsReader [--host-defaults] <file name>
+// The asset's "ImplementationKel" entry resolves to the file name unchanged.
+// With --host-defaults, libxml2's process defaults are set first as a host may
+// have set them (entity substitution, external DTD loading, validation).
+// Output: "true" or "false", the two texts' lengths, a newline, then the texts.
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "standins/assets/Asset.h"
+#include "tests/support/ImplementationAnswer.h"
+
+namespace {
+
+using norvane::platform::assets::IResolver;
+using norvane::platform::core::string::UTF8String;
+
+class AsIs final : public IResolver {
+public:
+    explicit AsIs(const char* fileName) : mFileName(fileName) {}
+    bool Resolve(const UTF8String&, UTF8String& fileName) const override
+    {
+        fileName = mFileName;
+        return true;
+    }
+
+private:
+    const char* mFileName;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int at = 1;
+    if (at < argc && std::strcmp(argv[at], "--host-defaults") == 0) {
+        ++at;
+        xmlSubstituteEntitiesDefault(1);
+        xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+        xmlDoValidityCheckingDefaultValue = 1;
+    }
+    if (at + 1 != argc)
+        return 2;
+    AsIs resolver(argv[at]);
+    norvane::platform::assets::Library::SetResolver(&resolver);
+    norvane::platform::assets::Asset asset;
+    asset.SetImplementations({{"ImplementationKel", "document"}});
+    const SornTest::ImplementationAnswer answer = SornTest::LookUpImplementation(asset);
+    std::printf("%s %zu %zu\n", answer.found ? "true" : "false", answer.description.size(), answer.tag.size());
+    std::fwrite(answer.description.data(), 1, answer.description.size(), stdout);
+    std::fwrite(answer.tag.data(), 1, answer.tag.size(), stdout);
+    norvane::platform::assets::Library::SetResolver(nullptr);
+    return std::fflush(stdout) == 0 ? 0 : 3;
+}
