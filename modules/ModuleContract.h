@@ -2,26 +2,11 @@
 // its translation functions and the names of its entry points. Modules include
 // this header and export the entry points with C linkage.
 #pragma once
+#include "platform/Forward.h"
 #include "platform/core/Units.h"
 #include "platform/tarvo/Toolkit.h"
 
-namespace norvane {
-namespace platform {
-namespace assets {
-class IAssetInstance;
-}
-} // namespace platform
-} // namespace norvane
-
 namespace Kel {
-namespace Devices {
-class AVirtualDevice;
-class EffectInstance;
-class AFragment;
-class AFragmentInstance;
-class LightInstance;
-} // namespace Devices
-
 namespace Sorn {
 
 class TranslationOptions;

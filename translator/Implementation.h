@@ -1,19 +1,7 @@
 // Reading an asset's implementation binding.
 #pragma once
+#include "platform/Forward.h"
 #include "translator/Export.h"
-
-namespace norvane {
-namespace platform {
-namespace assets {
-class IAssetInstance;
-}
-namespace core {
-namespace string {
-class UTF8String;
-}
-} // namespace core
-} // namespace platform
-} // namespace norvane
 
 namespace Kel {
 namespace Sorn {

@@ -2,25 +2,10 @@
 // through the translation module, which it loads on first need.
 #pragma once
 #include "options/TranslationOptions.h"
+#include "platform/Forward.h"
 #include "translator/Export.h"
 
-namespace norvane {
-namespace platform {
-namespace assets {
-class IAssetInstance;
-}
-} // namespace platform
-} // namespace norvane
-
 namespace Kel {
-namespace Devices {
-class AVirtualDevice;
-class EffectInstance;
-class AFragment;
-class AFragmentInstance;
-class LightInstance;
-} // namespace Devices
-
 namespace Sorn {
 
 class Module;

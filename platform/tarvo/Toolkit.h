@@ -1,36 +1,11 @@
 // The ray-tracing toolkit: it mirrors rasterised materials and lights for the
 // ray tracer. Hosts and the translator bind it lazily, on the first call.
 #pragma once
+#include "platform/Forward.h"
 #include "platform/core/Units.h"
 #include "platform/tarvo/Export.h"
 
-namespace norvane {
-namespace platform {
-namespace assets {
-class IAssetInstance;
-}
-namespace core {
-namespace string {
-class UTF8String;
-}
-} // namespace core
-} // namespace platform
-} // namespace norvane
-
 namespace Kel {
-namespace Objects {
-template <class K>
-struct _Hasher;
-template <class V, class K, class H>
-class _HashMap;
-} // namespace Objects
-
-namespace Devices {
-class EffectInstance;
-class LightInstance;
-class TextureInstance;
-} // namespace Devices
-
 namespace Tarvo {
 
 class RenderDevice;
