@@ -26,12 +26,13 @@ static_assert(sizeof(_ETextureResolution) == 4, "_ETextureResolution is 32 bits 
 class SORN_API TranslationOptions {
 public:
     TranslationOptions();
-    virtual ~TranslationOptions();
 
+    // Modules call the virtual operations by slot: keep this order.
     /// Writes the texture domain: first vector, then second. Defaults to (1,1,1), (-1,-1,-1).
     virtual void GetTextureDomain(Kel::vec3<float>& first, Kel::vec3<float>& second) const;
     /// Stores any pair unchanged, first vector first.
     virtual void SetTextureDomain(const Kel::vec3<float>& first, const Kel::vec3<float>& second);
+    virtual ~TranslationOptions();
 
     /// Defaults to false; passed to the light function and the toolkit's light.
     bool UseFallback() const;

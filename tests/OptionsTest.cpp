@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -168,6 +170,30 @@ TEST(OptionsTest, TextureDomainIsStoredAsGiven)
         ExpectVec(second, c.second.x, c.second.y, c.second.z);
     }
 }
+
+#if defined(__GNUC__)
+// The virtual slot a pointer to a virtual member names, as the Itanium C++ ABI
+// encodes it (g++ and clang++, mingw-w64 included): one plus the byte offset.
+template <class Member>
+std::uintptr_t VirtualSlot(Member member)
+{
+    struct {
+        std::uintptr_t pointer;
+        std::ptrdiff_t adjustment;
+    } encoded;
+    static_assert(sizeof(encoded) == sizeof(member), "a member pointer is two words");
+    std::memcpy(&encoded, &member, sizeof(encoded));
+    return (encoded.pointer - 1) / sizeof(void*);
+}
+
+// Modules call the texture-domain operations through the record's virtual
+// table: they come first, the destructor after them.
+TEST(OptionsTest, TextureDomainOperationsTakeTheFirstVirtualSlots)
+{
+    EXPECT_EQ(VirtualSlot(&TranslationOptions::GetTextureDomain), 0u);
+    EXPECT_EQ(VirtualSlot(&TranslationOptions::SetTextureDomain), 1u);
+}
+#endif
 
 TEST(OptionsTest, FragmentLibraryPathIsCopiedInAndOut)
 {
