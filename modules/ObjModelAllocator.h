@@ -1,5 +1,6 @@
-// A standard allocator over the object model's default allocator, so that the
-// library's ordered maps and key strings take every block from it.
+// A standard allocator over the object model's operator new with its default
+// allocator, so that the library's ordered maps and key strings take every
+// block from it.
 #pragma once
 #include <cstddef>
 #include <map>
@@ -28,7 +29,7 @@ struct ObjModelAllocator {
     {
         if (count > static_cast<std::size_t>(-1) / sizeof(T))
             throw std::bad_alloc();
-        void* block = Objects::ObjModel::mDefaultAllocator->Allocate(count * sizeof(T));
+        void* block = ::operator new(count * sizeof(T), Objects::ObjModel::mDefaultAllocator);
         if (!block)
             throw std::bad_alloc();
         return static_cast<T*>(block);

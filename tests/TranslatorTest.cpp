@@ -2,6 +2,7 @@
 
 #include "standins/assets/Asset.h"
 #include "standins/devices/VirtualDevice.h"
+#include "standins/objects/AllocatorCounters.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/PluginEnvironment.h"
 #include "translator/KelSorn.h"
@@ -168,6 +169,7 @@ TEST_F(TranslatorTest, TranslationsSeeOptionsChangedBetweenCalls)
 TEST_F(TranslatorTest, EveryBlockIsGivenBackAfterUse)
 {
     CountingAllocator allocator;
+    const long placed = Kel::Objects::PlacementAllocations();
     {
         SornAssetTranslator translator(device);
         asset.SetTypeInfo("An environment kind longer than any inline string", "");
@@ -177,6 +179,8 @@ TEST_F(TranslatorTest, EveryBlockIsGivenBackAfterUse)
     }
     EXPECT_EQ(allocator.Live(), 0);
     EXPECT_EQ(allocator.ForeignFrees(), 0);
+    EXPECT_EQ(Kel::Objects::PlacementAllocations() - placed, allocator.Requests())
+        << "every block is asked of the object model's operator new, none of the allocator directly";
 }
 
 TEST_F(TranslatorTest, TranslatorWithoutRegistryAnswersNull)

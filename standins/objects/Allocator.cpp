@@ -1,6 +1,9 @@
 #include "platform/objects/Allocator.h"
 
+#include <atomic>
 #include <cstdlib>
+
+#include "standins/objects/AllocatorCounters.h"
 
 namespace Kel {
 namespace Objects {
@@ -14,10 +17,13 @@ public:
 };
 
 HeapAllocator gHeap;
+std::atomic<long> gPlacementAllocations{0};
 
 } // namespace
 
 IMemoryAllocator* ObjModel::mDefaultAllocator = &gHeap;
+
+long PlacementAllocations() noexcept { return gPlacementAllocations.load(); }
 
 void KelFree(void* block) noexcept
 {
@@ -30,11 +36,13 @@ void KelFree(void* block) noexcept
 
 void* operator new(std::size_t size, Kel::Objects::IMemoryAllocator* allocator) noexcept
 {
+    ++Kel::Objects::gPlacementAllocations;
     return allocator ? allocator->Allocate(size) : nullptr;
 }
 
 void* operator new[](std::size_t size, Kel::Objects::IMemoryAllocator* allocator) noexcept
 {
+    ++Kel::Objects::gPlacementAllocations;
     return allocator ? allocator->Allocate(size) : nullptr;
 }
 

@@ -1,0 +1,13 @@
+// What the stand-in object model counts, for tests.
+#pragma once
+#include "platform/objects/Export.h"
+
+namespace Kel {
+namespace Objects {
+
+/// How many blocks have been asked of operator new(size, IMemoryAllocator*),
+/// both forms, in this process.
+KELOBJECTS_API long PlacementAllocations() noexcept;
+
+} // namespace Objects
+} // namespace Kel
