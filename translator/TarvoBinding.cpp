@@ -16,15 +16,16 @@ Function SymbolAs(void* library, const char* name) noexcept
     return reinterpret_cast<Function>(Os::FindSymbol(library, name));
 }
 
-std::string FolderOfThisLibrary();
-
-TarvoBinding gLibraryBinding(&FolderOfThisLibrary);
-
-std::string FolderOfThisLibrary() { return Os::FolderOfBinary(&gLibraryBinding); }
+std::string FolderOfThisLibrary() { return Os::FolderOfBinary(&LibraryTarvoBinding()); }
 
 } // namespace
 
-TarvoBinding& LibraryTarvoBinding() noexcept { return gLibraryBinding; }
+TarvoBinding& LibraryTarvoBinding() noexcept
+{
+    // Made at the first call, not when the library loads.
+    static TarvoBinding binding(&FolderOfThisLibrary);
+    return binding;
+}
 
 Tarvo::RenderDevice* TarvoBinding::Device()
 {

@@ -45,8 +45,7 @@ public:
     /// An empty or relative folder fails the attempt.
     using FolderSource = std::string (*)();
 
-    /// Binds nothing yet. Not constexpr: mingw-w64's std::mutex has no constant
-    /// initialiser, so the library's binding is set up when the library loads.
+    /// Binds nothing yet.
     explicit TarvoBinding(FolderSource folder) noexcept : mFolder(folder) {}
 
     TarvoBinding(const TarvoBinding&) = delete;
