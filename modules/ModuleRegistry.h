@@ -24,7 +24,7 @@ public:
     /// again) or when its record could not be allocated (recorded as null: no
     /// further attempt).
     Module* GetModule(const char* fileName);
-    /// As above, for a name whose length is known; fileName.data() is NUL-terminated at fileName.size().
+    /// As above, for a name whose length is known.
     Module* GetModule(std::string_view fileName);
 
 private:

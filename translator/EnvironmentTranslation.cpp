@@ -1,5 +1,6 @@
-// The translations that follow the shared frame with no work of their own:
-// environment scene and reflection, light, scene effect.
+// The translations that follow the shared frame with no work of their own
+// beyond choosing the key and the arguments: environment scene and reflection,
+// light (which also hands its result to the ray-tracing toolkit), scene effect.
 #include "modules/Module.h"
 #include "platform/assets/AssetInstance.h"
 #include "platform/core/UTF8String.h"
