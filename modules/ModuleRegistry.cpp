@@ -109,7 +109,7 @@ Module* ModuleRegistry::Load(std::string_view fileName)
     const auto hook =
         EntryPointAs<SetProceduralTextureMapEntry>(*handler, plugin, EntryPoint::kSetProceduralTextureMap);
 
-    Module* module = new (ObjModel::mDefaultAllocator)
+    Module* const module = new (ObjModel::mDefaultAllocator)
         Module(plugin, material, scene, reflection, light, sceneEffect, hook);
     try {
         mModules.emplace(ByteString(fileName.data(), fileName.size()), module);

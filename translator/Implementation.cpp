@@ -73,12 +73,12 @@ UTF8String ReadAttribute(_xmlNode* desc, const char* name)
 
 bool Lookup(const IAssetInstance& asset, const UTF8String& name, UTF8String& description, UTF8String& tag)
 {
-    IAssetLibraryManager* manager = norvane::platform::assets::GetIAssetLibraryManager();
-    const IResolver* resolver = manager ? manager->GetResolver() : nullptr;
+    IAssetLibraryManager* const manager = norvane::platform::assets::GetIAssetLibraryManager();
+    const IResolver* const resolver = manager ? manager->GetResolver() : nullptr;
     if (!resolver)
         return false;
 
-    const IImplementationList* list = asset.GetImplementationList();
+    const IImplementationList* const list = asset.GetImplementationList();
     if (!list)
         return false;
     const ListReturn giveBack(*list);
@@ -95,12 +95,12 @@ bool Lookup(const IAssetInstance& asset, const UTF8String& name, UTF8String& des
     if (fileName.string().find('\0') != std::string::npos)
         return false;
 
-    _xmlNode* root = XmlHelper::getFileRootNode(fileName.string().c_str(), kDropBlankText, nullptr);
+    _xmlNode* const root = XmlHelper::getFileRootNode(fileName.string().c_str(), kDropBlankText, nullptr);
     if (!root)
         return false;
     const DocumentFree freeDocument(root);
-    _xmlNode* bindings = XmlHelper::findFirstNode(root, "bindings");
-    _xmlNode* desc = bindings ? XmlHelper::findFirstNode(bindings, "desc") : nullptr;
+    _xmlNode* const bindings = XmlHelper::findFirstNode(root, "bindings");
+    _xmlNode* const desc = bindings ? XmlHelper::findFirstNode(bindings, "desc") : nullptr;
     if (!desc)
         return false;
 
