@@ -32,7 +32,6 @@ public:
         mBuffer = static_cast<wchar_t*>(operator new(capacity * sizeof(wchar_t), ObjModel::mDefaultAllocator));
         if (!mBuffer)
             return;
-        mBuffer[0] = L'\0';
         std::size_t converted = 0;
         Kel::OS::mbstowcs(&converted, mBuffer, capacity, name, length);
     }
