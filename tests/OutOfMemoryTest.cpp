@@ -16,6 +16,7 @@
 #include "standins/devices/VirtualDevice.h"
 #include "standins/tarvo/Recorder.h"
 #include "tests/support/AllocationSweep.h"
+#include "tests/support/GlobalHeap.h"
 #include "tests/support/MapTools.h"
 #include "tests/support/PluginEnvironment.h"
 #include "tests/support/StderrCapture.h"
@@ -401,6 +402,48 @@ TEST(OutOfMemoryTest, ListClone)
         }
         KelDelete(clone);
     });
+}
+
+// An asset that hands out a list of its own, without a heap block.
+class AssetWithAList final : public norvane::platform::assets::IAssetInstance {
+public:
+    using UTF8String = norvane::platform::core::string::UTF8String;
+    class List final : public norvane::platform::assets::IImplementationList {
+    public:
+        std::int32_t GetCount() const override { return 0; }
+        void GetName(std::int64_t, UTF8String&) const override {}
+        void GetValue(std::int64_t, UTF8String&) const override {}
+        void Release() const override { ++releases; }
+        mutable int releases = 0;
+    };
+    const norvane::platform::assets::IImplementationList* GetImplementationList() const override { return &list; }
+    bool GetTypeInfo(UTF8String&, UTF8String&) const override { return false; }
+    bool GetKeyword(std::int64_t, UTF8String&, UTF8String&) const override { return false; }
+    List list;
+};
+
+// With the global heap run out, the material translation cannot make the text
+// of the implementation name: it answers null, gives its list back and throws nothing.
+TEST(OutOfMemoryTest, MaterialTranslationWithoutTheGlobalHeap)
+{
+    VirtualDevice device;
+    SornAssetTranslator translator(device);
+    AssetWithAList asset;
+    const long refusals = SornTest::GlobalHeap::Refusals();
+    bool threw = false;
+    const Kel::Devices::EffectInstance* effect = nullptr;
+    SornTest::GlobalHeap::Refuse(true);
+    try {
+        effect = translator.TranslateMaterial(asset);
+    } catch (...) {
+        threw = true;
+    }
+    SornTest::GlobalHeap::Refuse(false);
+    if (SornTest::GlobalHeap::Refusals() == refusals)
+        GTEST_SKIP() << "the platform's strings do not allocate through this program's operator new";
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(effect, nullptr);
+    EXPECT_EQ(asset.list.releases, 1);
 }
 
 // libxml2 may run out of memory anywhere in the parse; the lookup then answers

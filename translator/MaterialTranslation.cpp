@@ -1,6 +1,8 @@
 // The material translation: the module's material function for the asset's
 // implementation tag, with the procedural texture map lent around the call,
 // image-based lighting for the stock basic material and the ray-tracer hand-over.
+#include <new>
+
 #include "containers/ProceduralTextureMap.h"
 #include "modules/Module.h"
 #include "platform/assets/AssetInstance.h"
@@ -59,7 +61,12 @@ Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& 
     const auto* const list = asset.GetImplementationList();
     if (!list)
         return nullptr;
-    const bool found = GetImplementation(asset, UTF8String("ImplementationKel"), description, tag);
+    bool found = false;
+    try {
+        found = GetImplementation(asset, UTF8String("ImplementationKel"), description, tag);
+    } catch (const std::bad_alloc&) {
+        // The name's text takes a heap block; without one there is no implementation.
+    }
     list->Release();
     if (!found)
         return nullptr;

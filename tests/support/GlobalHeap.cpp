@@ -1,0 +1,36 @@
+// A source of its own, so that no caller is compiled beside these definitions.
+#include "tests/support/GlobalHeap.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<bool> gRefusing{false};
+std::atomic<long> gRefusals{0};
+
+} // namespace
+
+namespace SornTest {
+namespace GlobalHeap {
+
+void Refuse(bool refuse) { gRefusing = refuse; }
+long Refusals() { return gRefusals.load(); }
+
+} // namespace GlobalHeap
+} // namespace SornTest
+
+// The array and no-throw forms of the standard library call these.
+void* operator new(std::size_t size)
+{
+    if (gRefusing.load()) {
+        ++gRefusals;
+        throw std::bad_alloc();
+    }
+    if (void* const block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
