@@ -33,8 +33,9 @@ Objects::UString* StockBasicMaterialName()
 
 void EnableImageBasedLighting(Devices::EffectInstance& effect, const TranslationOptions& options)
 {
+    Objects::UString* const stock = StockBasicMaterialName();
     const Devices::Effect* const made = effect.GetEffect();
-    if (!made || made->Name() != StockBasicMaterialName())
+    if (!made || made->Name() != stock)
         return;
     if (options.ReflectionEnabled())
         static_cast<Devices::BasicMaterialEffectInstance&>(effect).UseIBLFlag(true);
