@@ -21,6 +21,18 @@ long Refusals() { return gRefusals.load(); }
 } // namespace GlobalHeap
 } // namespace SornTest
 
+// ThreadSanitizer's runtime defines the global operator new itself; there the
+// heap is never refused and the test that needs it skips itself.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SORN_TEST_RUNTIME_OWNS_NEW 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define SORN_TEST_RUNTIME_OWNS_NEW 1
+#endif
+
+#if !defined(SORN_TEST_RUNTIME_OWNS_NEW)
 // The array and no-throw forms of the standard library call these.
 void* operator new(std::size_t size)
 {
@@ -34,3 +46,4 @@ void* operator new(std::size_t size)
 }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#endif
