@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace Kel {
-namespace Os {
+namespace Native {
 
 #if defined(_WIN32)
 
@@ -206,5 +206,5 @@ bool IsAbsolutePath(const std::string& path) noexcept { return !path.empty() && 
 
 #endif
 
-} // namespace Os
+} // namespace Native
 } // namespace Kel

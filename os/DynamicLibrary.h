@@ -4,7 +4,7 @@
 #include <string>
 
 namespace Kel {
-namespace Os {
+namespace Native {
 
 /// Loads the library at an absolute UTF-8 path with every symbol bound now and
 /// kept local, so a library with an unresolved dependency is refused here, not
@@ -29,5 +29,5 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-} // namespace Os
+} // namespace Native
 } // namespace Kel

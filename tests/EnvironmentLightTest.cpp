@@ -84,15 +84,15 @@ class EnvironmentLightTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Kel::Os::IsLibraryLoaded(Native(SORN_TEST_TRANSLATOR_FILE))) << "the translator library in use";
-        ASSERT_EQ(Kel::Os::IsRegularFile(ToolkitBesideTranslator()), kToolkitPresent) << ToolkitBesideTranslator();
+        ASSERT_TRUE(Kel::Native::IsLibraryLoaded(Native(SORN_TEST_TRANSLATOR_FILE))) << "the translator library in use";
+        ASSERT_EQ(Kel::Native::IsRegularFile(ToolkitBesideTranslator()), kToolkitPresent) << ToolkitBesideTranslator();
         SornTest::UseModule("complete");
         ResetToolkit();
     }
     void TearDown() override
     {
         if (!kToolkitPresent) {
-            EXPECT_FALSE(Kel::Os::IsLibraryLoaded(Native(SORN_TEST_TOOLKIT_FILE))) << "no toolkit bound from elsewhere";
+            EXPECT_FALSE(Kel::Native::IsLibraryLoaded(Native(SORN_TEST_TOOLKIT_FILE))) << "no toolkit bound from elsewhere";
         }
     }
 

@@ -175,7 +175,7 @@ TEST_F(TarvoBindingTest, FailedBindIsRetriedAtThinningIntervalsUntilItSucceeds)
     while (!binding.Device() && calls <= static_cast<int>(TarvoBinding::kMaxSkippedCalls))
         ++calls;
     EXPECT_TRUE(binding.IsBound());
-    EXPECT_TRUE(Kel::Os::IsLibraryLoaded(folder.Path() + Kel::Os::kSeparator + Kel::Sorn::kTarvoFileName));
+    EXPECT_TRUE(Kel::Native::IsLibraryLoaded(folder.Path() + Kel::Native::kSeparator + Kel::Sorn::kTarvoFileName));
     const int attempts = binding.Attempts();
     for (int i = 0; i < 100; ++i)
         binding.Device();

@@ -13,10 +13,10 @@ namespace {
 template <class Function>
 Function SymbolAs(void* library, const char* name) noexcept
 {
-    return reinterpret_cast<Function>(Os::FindSymbol(library, name));
+    return reinterpret_cast<Function>(Native::FindSymbol(library, name));
 }
 
-std::string FolderOfThisLibrary() { return Os::FolderOfBinary(&LibraryTarvoBinding()); }
+std::string FolderOfThisLibrary() { return Native::FolderOfBinary(&LibraryTarvoBinding()); }
 
 } // namespace
 
@@ -88,11 +88,11 @@ bool TarvoBinding::Attempt() noexcept
     try {
         std::string path = mFolder ? mFolder() : std::string();
         // Only a known absolute folder: never the current folder or a search path.
-        if (path.empty() || !Os::IsAbsolutePath(path))
+        if (path.empty() || !Native::IsAbsolutePath(path))
             return false;
-        path += Os::kSeparator;
+        path += Native::kSeparator;
         path += kTarvoFileName;
-        void* const library = Os::OpenLibrary(path);
+        void* const library = Native::OpenLibrary(path);
         if (!library)
             return false;
         // All four or none; a library without them stays loaded, as nothing is ever unloaded.

@@ -62,16 +62,16 @@ public:
             if (!IsBareFileName(name))
                 return nullptr;
             for (const std::string& folder : Sys::PluginFolders()) {
-                const std::string path = folder + Os::kSeparator + name;
-                if (Os::IsRegularFile(path))
-                    return Os::OpenLibrary(path); // the first folder that has the file decides
+                const std::string path = folder + Native::kSeparator + name;
+                if (Native::IsRegularFile(path))
+                    return Native::OpenLibrary(path); // the first folder that has the file decides
             }
         } catch (...) {
         }
         return nullptr;
     }
 
-    void* GetEntryPoint(PluginHandle plugin, const char* name) override { return Os::FindSymbol(plugin, name); }
+    void* GetEntryPoint(PluginHandle plugin, const char* name) override { return Native::FindSymbol(plugin, name); }
 };
 
 BuiltInHandler gBuiltIn;
@@ -95,7 +95,7 @@ void SetPluginFolders(const std::vector<std::string>& folders)
 {
     std::vector<std::string> kept;
     for (const std::string& folder : folders)
-        if (Os::IsAbsolutePath(folder))
+        if (Native::IsAbsolutePath(folder))
             kept.push_back(folder);
     std::lock_guard<std::mutex> lock(gFoldersMutex);
     gFolders = std::move(kept);
@@ -107,13 +107,13 @@ std::vector<std::string> PluginFolders()
     std::lock_guard<std::mutex> lock(gFoldersMutex);
     if (gFoldersSet)
         return gFolders;
-    const std::string own = Os::FolderOfBinary(reinterpret_cast<const void*>(&PluginHandler));
-    if (Os::IsAbsolutePath(own))
+    const std::string own = Native::FolderOfBinary(reinterpret_cast<const void*>(&PluginHandler));
+    if (Native::IsAbsolutePath(own))
         return {own};
     return {};
 }
 
-bool IsPluginLoaded(const std::string& path) { return Os::IsLibraryLoaded(path); }
+bool IsPluginLoaded(const std::string& path) { return Native::IsLibraryLoaded(path); }
 
 } // namespace Sys
 
