@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/objects/Allocator.h"
+#include "tests/support/BlockLedger.h"
 
 namespace SornTest {
 
@@ -25,89 +25,47 @@ public:
 
     void* Allocate(std::size_t size) noexcept override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        const long index = mRequests++;
-        const bool fail = (index == mFailAt) || (mFailFrom >= 0 && index >= mFailFrom);
-        if (fail) {
-            ++mFailures;
-            mFailedSizes.push_back(size);
+        std::lock_guard<std::mutex> lock(mLedger.mutex);
+        if (mLedger.Refuse(size))
             return nullptr;
-        }
         void* block = std::malloc(size ? size : 1);
-        if (block) {
-            mLive.insert(block);
-            ++mAllocations;
-        }
+        mLedger.Taken(block);
         return block;
     }
 
     void Free(void* block) noexcept override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        if (!block)
-            return;
-        if (mLive.erase(block) == 0) {
-            ++mForeignFrees; // not ours: a double free or a block of another allocator
-            return;
-        }
-        ++mFrees;
-        std::free(block);
+        std::lock_guard<std::mutex> lock(mLedger.mutex);
+        // A block that is not ours (a double free, another allocator's) is left alone.
+        if (block && mLedger.Given(block))
+            std::free(block);
     }
 
     /// Makes request number index (0-based, counted from now on) fail, once.
-    void FailAt(long index)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mFailAt = mRequests + index;
-    }
+    void FailAt(long index) { Locked([&] { mLedger.FailAt(index); }); }
     /// Makes every request from number index on fail.
-    void FailFrom(long index)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mFailFrom = mRequests + index;
-    }
-    void FailNothing()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mFailAt = -1;
-        mFailFrom = -1;
-    }
+    void FailFrom(long index) { Locked([&] { mLedger.FailFrom(index); }); }
+    void FailNothing() { Locked([&] { mLedger.FailNothing(); }); }
 
-    long Requests() const { return Locked(mRequests); }
-    long Allocations() const { return Locked(mAllocations); }
-    long Failures() const { return Locked(mFailures); }
-    long Frees() const { return Locked(mFrees); }
-    long ForeignFrees() const { return Locked(mForeignFrees); }
+    long Requests() const { return Locked([&] { return mLedger.requests; }); }
+    long Allocations() const { return Locked([&] { return mLedger.allocations; }); }
+    long Failures() const { return Locked([&] { return mLedger.failures; }); }
+    long Frees() const { return Locked([&] { return mLedger.frees; }); }
+    long ForeignFrees() const { return Locked([&] { return mLedger.foreignFrees; }); }
     /// The sizes of the refused requests, in order.
-    std::vector<std::size_t> FailedSizes() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mFailedSizes;
-    }
-    long Live() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return static_cast<long>(mLive.size());
-    }
+    std::vector<std::size_t> FailedSizes() const { return Locked([&] { return mLedger.failedSizes; }); }
+    long Live() const { return Locked([&] { return static_cast<long>(mLedger.live.size()); }); }
 
 private:
-    long Locked(const long& value) const
+    template <class Use>
+    auto Locked(Use use) const -> decltype(use())
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return value;
+        std::lock_guard<std::mutex> lock(mLedger.mutex);
+        return use();
     }
 
     Kel::Objects::IMemoryAllocator* mPrevious;
-    mutable std::mutex mMutex; // guards everything below
-    std::unordered_set<void*> mLive;
-    long mRequests = 0;
-    long mAllocations = 0;
-    long mFailures = 0;
-    long mFrees = 0;
-    long mForeignFrees = 0;
-    long mFailAt = -1;
-    long mFailFrom = -1;
-    std::vector<std::size_t> mFailedSizes;
+    BlockLedger mLedger;
 };
 
 } // namespace SornTest

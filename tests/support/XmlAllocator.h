@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
+
+#include "tests/support/BlockLedger.h"
 
 namespace SornTest {
 
@@ -21,106 +22,73 @@ public:
     /// Counts from here on: requests from 0, live blocks from those live now.
     XmlAllocator()
     {
-        State& state = Get();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.failAt = state.failFrom = -1;
-        mRequestsBase = state.requests;
-        mFailuresBase = state.failures;
-        mLiveBase = static_cast<long>(state.live.size());
-        mForeignBase = state.foreignFrees;
-        state.failedSizes.clear();
+        BlockLedger& ledger = Get();
+        std::lock_guard<std::mutex> lock(ledger.mutex);
+        ledger.FailNothing();
+        mRequestsBase = ledger.requests;
+        mFailuresBase = ledger.failures;
+        mLiveBase = static_cast<long>(ledger.live.size());
+        mForeignBase = ledger.foreignFrees;
+        ledger.failedSizes.clear();
     }
     ~XmlAllocator() { FailNothing(); }
 
     XmlAllocator(const XmlAllocator&) = delete;
     XmlAllocator& operator=(const XmlAllocator&) = delete;
 
-    void FailAt(long index) { Set([&](State& s) { s.failAt = s.requests + index; }); }
-    void FailFrom(long index) { Set([&](State& s) { s.failFrom = s.requests + index; }); }
-    void FailNothing() { Set([](State& s) { s.failAt = s.failFrom = -1; }); }
+    void FailAt(long index) { Locked([&](BlockLedger& l) { l.FailAt(index); }); }
+    void FailFrom(long index) { Locked([&](BlockLedger& l) { l.FailFrom(index); }); }
+    void FailNothing() { Locked([](BlockLedger& l) { l.FailNothing(); }); }
 
-    long Requests() const { return Read([](const State& s) { return s.requests; }) - mRequestsBase; }
-    long Failures() const { return Read([](const State& s) { return s.failures; }) - mFailuresBase; }
-    long Live() const { return Read([](const State& s) { return static_cast<long>(s.live.size()); }) - mLiveBase; }
-    long ForeignFrees() const { return Read([](const State& s) { return s.foreignFrees; }) - mForeignBase; }
+    long Requests() const { return Locked([](BlockLedger& l) { return l.requests; }) - mRequestsBase; }
+    long Failures() const { return Locked([](BlockLedger& l) { return l.failures; }) - mFailuresBase; }
+    long Live() const
+    {
+        return Locked([](BlockLedger& l) { return static_cast<long>(l.live.size()); }) - mLiveBase;
+    }
+    long ForeignFrees() const { return Locked([](BlockLedger& l) { return l.foreignFrees; }) - mForeignBase; }
     std::vector<std::size_t> FailedSizes() const
     {
-        State& state = Get();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        return state.failedSizes;
+        return Locked([](BlockLedger& l) { return l.failedSizes; });
     }
 
 private:
-    struct State {
-        std::mutex mutex; // guards everything below
-        std::unordered_set<void*> live;
-        long requests = 0;
-        long failures = 0;
-        long foreignFrees = 0;
-        long failAt = -1;
-        long failFrom = -1;
-        std::vector<std::size_t> failedSizes;
-    };
-
     // Never destroyed: libxml2 may free blocks while the process exits.
-    static State& Get()
+    static BlockLedger& Get()
     {
-        static State* const state = new State;
-        return *state;
+        static BlockLedger* const ledger = new BlockLedger;
+        return *ledger;
     }
 
-    template <class Change>
-    static void Set(Change change)
+    template <class Use>
+    static auto Locked(Use use) -> decltype(use(Get()))
     {
-        State& state = Get();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        change(state);
-    }
-
-    template <class Reader>
-    static long Read(Reader reader)
-    {
-        State& state = Get();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        return reader(state);
-    }
-
-    // Whether the next request is refused; counts it either way. The caller holds the lock.
-    static bool Refuse(State& state, std::size_t size)
-    {
-        const long index = state.requests++;
-        if (index != state.failAt && (state.failFrom < 0 || index < state.failFrom))
-            return false;
-        ++state.failures;
-        state.failedSizes.push_back(size);
-        return true;
+        BlockLedger& ledger = Get();
+        std::lock_guard<std::mutex> lock(ledger.mutex);
+        return use(ledger);
     }
 
     static void* Malloc(std::size_t size)
     {
-        State& state = Get();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        if (Refuse(state, size))
+        BlockLedger& ledger = Get();
+        std::lock_guard<std::mutex> lock(ledger.mutex);
+        if (ledger.Refuse(size))
             return nullptr;
         void* block = std::malloc(size ? size : 1);
-        if (block)
-            state.live.insert(block);
+        ledger.Taken(block);
         return block;
     }
 
     static void* Realloc(void* block, std::size_t size)
     {
-        State& state = Get();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        if (Refuse(state, size))
+        BlockLedger& ledger = Get();
+        std::lock_guard<std::mutex> lock(ledger.mutex);
+        if (ledger.Refuse(size))
             return nullptr; // the old block stays live
-        if (block && state.live.erase(block) == 0)
-            ++state.foreignFrees;
+        if (block)
+            ledger.Given(block);
         void* grown = std::realloc(block, size ? size : 1);
-        if (grown)
-            state.live.insert(grown);
-        else if (block)
-            state.live.insert(block);
+        ledger.Taken(grown ? grown : block);
         return grown;
     }
 
@@ -128,11 +96,10 @@ private:
     {
         if (!block)
             return;
-        State& state = Get();
         {
-            std::lock_guard<std::mutex> lock(state.mutex);
-            if (state.live.erase(block) == 0)
-                ++state.foreignFrees; // not counted: freed all the same, it is a malloc block
+            BlockLedger& ledger = Get();
+            std::lock_guard<std::mutex> lock(ledger.mutex);
+            ledger.Given(block); // not counted: freed all the same, it is a malloc block
         }
         std::free(block);
     }
