@@ -140,6 +140,8 @@ MODULE_ENTRY bool KelInitialize()
         return false;
 #endif
     Probe& probe = Probe::Get();
+    if (probe.onInitialize)
+        probe.onInitialize();
     std::lock_guard<std::mutex> lock(probe.mutex);
     ++probe.initializeCalls;
     probe.events.push_back("init");
