@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "modules/Module.h"
+#include "modules/PeerCall.h"
 #include "platform/objects/OS.h"
 #include "platform/objects/UString.h"
 
@@ -82,8 +83,10 @@ Module* ModuleRegistry::Load(std::string_view fileName)
     if (!plugin)
         return nullptr;
 
+    // A KelInitialize that throws rejects the module as false does.
+    PeerCalls peer;
     const auto initialize = EntryPointAs<KelInitializeEntry>(*handler, plugin, EntryPoint::kInitialize);
-    if (!initialize || !initialize())
+    if (!initialize || !peer(initialize))
         return nullptr;
 
     // Resolved in contract order; the first one missing ends the attempt.

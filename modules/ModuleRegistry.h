@@ -21,10 +21,10 @@ public:
 
     /// The module recorded for fileName, loading it on the first request. Null
     /// when it cannot be loaded (nothing is recorded: the next request tries
-    /// again) or when its record could not be allocated (recorded as null: no
-    /// further attempt). A request made from inside a first load (by the
-    /// plug-in handler or the module) may record the name first; the outer
-    /// load then answers that record.
+    /// again; a KelInitialize that throws counts as false) or when its record
+    /// could not be allocated (recorded as null: no further attempt). A request
+    /// made from inside a first load (by the plug-in handler or the module) may
+    /// record the name first; the outer load then answers that record.
     Module* GetModule(const char* fileName);
     /// As above, for a name whose length is known.
     Module* GetModule(std::string_view fileName);
