@@ -4,6 +4,15 @@
 
 #include "platform/objects/Allocator.h"
 
+// The peer reaches the library's objects through declarations of its own, as a
+// library built elsewhere does: the sanitizer's check of an object's dynamic
+// type against the class the call names does not hold across that boundary.
+#if defined(__GNUC__)
+#define PEER_SLOT_CALL __attribute__((no_sanitize("vptr")))
+#else
+#define PEER_SLOT_CALL
+#endif
+
 // Not in an anonymous namespace: a class only this file could derive from lets
 // the compiler resolve a call to its pure slots here instead of through the object.
 namespace SornMapPeer {
@@ -37,7 +46,7 @@ public:
 // Destroyed the way the object model deletes: the complete object's destructor
 // through its first slot, then the block, which starts at the object.
 template <class Peer>
-void Destroy(void* object)
+PEER_SLOT_CALL void Destroy(void* object)
 {
     static_cast<Peer*>(object)->~Peer();
     Kel::Objects::KelFree(object);
@@ -51,13 +60,13 @@ using SornMapPeer::PeerMap;
 
 extern "C" {
 
-void* SornMapPeerClone(const void* map) { return static_cast<const PeerMap*>(map)->Clone(); }
+PEER_SLOT_CALL void* SornMapPeerClone(const void* map) { return static_cast<const PeerMap*>(map)->Clone(); }
 
-void* SornMapPeerThird(const void* map) { return static_cast<const PeerMap*>(map)->Third(); }
+PEER_SLOT_CALL void* SornMapPeerThird(const void* map) { return static_cast<const PeerMap*>(map)->Third(); }
 
 void SornMapPeerDestroy(void* map) { Destroy<PeerMap>(map); }
 
-void* SornMapPeerCloneList(const void* list) { return static_cast<const PeerList*>(list)->Clone(); }
+PEER_SLOT_CALL void* SornMapPeerCloneList(const void* list) { return static_cast<const PeerList*>(list)->Clone(); }
 
 void SornMapPeerDestroyList(void* list) { Destroy<PeerList>(list); }
 }
