@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "modules/PeerCall.h"
 #include "platform/assets/AssetInstance.h"
 #include "platform/core/UTF8String.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 // The cached function for key, else the getter's answer, cached when not null.
 // When the cache cannot store (no memory), the answer is still returned, uncached.
+// A getter that throws answers null, so nothing is cached for it.
 // key.data() is NUL-terminated at key.size(): the getter receives it as text.
 template <class Function, class Getter>
 Function Lookup(TranslationFunctionCache<Function>& cache, Getter getter, std::string_view key)
@@ -19,7 +21,8 @@ Function Lookup(TranslationFunctionCache<Function>& cache, Getter getter, std::s
     const auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
-    const Function function = getter(key.data());
+    PeerCalls peer;
+    const Function function = peer(getter, key.data());
     if (!function)
         return nullptr;
     try {

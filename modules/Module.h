@@ -24,7 +24,8 @@ public:
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
-    /// The function for key; the getter is asked only until it first answers one.
+    /// The function for key; the getter is asked only until it first answers one
+    /// (a getter that throws answers none).
     MaterialTranslationFunction LookupMaterialFunction(const char* key);
     /// Keyed by the first string of the asset's type query, asked at every call.
     EnvironmentSceneTranslationFunction LookupEnvironmentSceneFunction(const IAssetInstance& asset);

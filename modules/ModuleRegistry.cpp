@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "modules/Module.h"
+#include "modules/PeerCall.h"
 #include "platform/objects/OS.h"
 #include "platform/objects/UString.h"
 
@@ -49,11 +50,9 @@ private:
 
 } // namespace
 
-ModuleRegistry::~ModuleRegistry()
-{
-    for (auto& entry : mModules)
-        Objects::KelDelete(entry.second);
-}
+// Out of line: the records' handles need the complete Module.
+ModuleRegistry::ModuleRegistry() noexcept = default;
+ModuleRegistry::~ModuleRegistry() = default;
 
 Module* ModuleRegistry::GetModule(const char* fileName)
 {
@@ -68,8 +67,8 @@ Module* ModuleRegistry::GetModule(std::string_view fileName)
     if (found == mModules.end())
         return Load(fileName);
     mLastName = found->first;
-    mLastModule = found->second;
-    return found->second;
+    mLastModule = found->second.get();
+    return mLastModule;
 }
 
 Module* ModuleRegistry::Load(std::string_view fileName)
@@ -84,8 +83,10 @@ Module* ModuleRegistry::Load(std::string_view fileName)
     if (!plugin)
         return nullptr;
 
+    // A KelInitialize that throws rejects the module as false does.
+    PeerCalls peer;
     const auto initialize = EntryPointAs<KelInitializeEntry>(*handler, plugin, EntryPoint::kInitialize);
-    if (!initialize || !initialize())
+    if (!initialize || !peer(initialize))
         return nullptr;
 
     // Resolved in contract order; the first one missing ends the attempt.
@@ -108,17 +109,17 @@ Module* ModuleRegistry::Load(std::string_view fileName)
     const auto hook =
         EntryPointAs<SetProceduralTextureMapEntry>(*handler, plugin, EntryPoint::kSetProceduralTextureMap);
 
-    Module* const module = new (ObjModel::mDefaultAllocator)
-        Module(plugin, material, scene, reflection, light, sceneEffect, hook);
+    ObjModelPtr<Module> module = MakeObjModel<Module>(plugin, material, scene, reflection, light, sceneEffect, hook);
     try {
-        mModules.emplace(ByteString(fileName.data(), fileName.size()), module);
+        // A request made from inside this load (the handler or KelInitialize
+        // calling back) may have recorded the name already: that record stays
+        // the only one, and this one is freed with the handle.
+        return mModules.try_emplace(ByteString(fileName.data(), fileName.size()), std::move(module))
+            .first->second.get();
     } catch (const std::bad_alloc&) {
-        // Unrecorded, the record would have no owner: free it and let the next
-        // request load again.
-        Objects::KelDelete(module);
+        // Unrecorded, the record is freed with the handle; the next request loads again.
         return nullptr;
     }
-    return module;
 }
 
 } // namespace Sorn

@@ -12,7 +12,7 @@ class Module;
 
 class ModuleRegistry {
 public:
-    ModuleRegistry() noexcept = default;
+    ModuleRegistry() noexcept;
     /// Frees every Module and its caches; the modules themselves stay loaded.
     ~ModuleRegistry();
 
@@ -21,8 +21,10 @@ public:
 
     /// The module recorded for fileName, loading it on the first request. Null
     /// when it cannot be loaded (nothing is recorded: the next request tries
-    /// again) or when its record could not be allocated (recorded as null: no
-    /// further attempt).
+    /// again; a KelInitialize that throws counts as false) or when its record
+    /// could not be allocated (recorded as null: no further attempt). A request
+    /// made from inside a first load (by the plug-in handler or the module) may
+    /// record the name first; the outer load then answers that record.
     Module* GetModule(const char* fileName);
     /// As above, for a name whose length is known.
     Module* GetModule(std::string_view fileName);
@@ -30,7 +32,7 @@ public:
 private:
     Module* Load(std::string_view fileName);
 
-    ByteStringMap<Module*> mModules; // owns every Module; a null value marks a failed record allocation
+    ByteStringMap<ObjModelPtr<Module>> mModules; // a null value marks a failed record allocation
     // The entry found last: translations ask for the same name again and again.
     std::string_view mLastName;      // views the key inside mModules, whose nodes never move
     Module* mLastModule = nullptr;   // the value of that entry

@@ -17,6 +17,7 @@
 #include "standins/assets/Asset.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/MapTools.h"
+#include "tests/plugins/MapPeer.h"
 
 namespace {
 
@@ -517,6 +518,35 @@ TEST_F(MapCloneTest, CloneCopiesBucketsAndPositionsAndStaysApart)
     const long live = mAllocator.Live();
     KelDelete(base);
     EXPECT_EQ(mAllocator.Live(), live - 1 - 1 - 3) << "object, array and storage given back";
+}
+
+// A peer built without the map's header reaches each virtual operation by its
+// slot: the map's destructor, Clone and third operation; a bucket's destructor and Clone.
+TEST_F(MapCloneTest, PeerBuiltApartReachesEachVirtualOperationByItsSlot)
+{
+    const auto before = Snapshot(mSource);
+    const long requests = mAllocator.Requests();
+    EXPECT_EQ(SornMapPeerThird(&mSource), nullptr);
+    EXPECT_EQ(mAllocator.Requests(), requests) << "the third operation allocates nothing";
+    EXPECT_EQ(Snapshot(mSource), before) << "and changes nothing";
+
+    const long live = mAllocator.Live();
+    Map* const clone = static_cast<Map*>(SornMapPeerClone(&mSource));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(typeid(*clone), typeid(Map));
+    EXPECT_EQ(clone->mEntryCount, 36);
+    EXPECT_EQ(Snapshot(*clone), before);
+
+    List* const list = static_cast<List*>(SornMapPeerCloneList(&mSource.mBuckets[1]));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(typeid(*list), typeid(List)) << "a bucket's copy is a plain list";
+    EXPECT_EQ(list->mCapacity, 64);
+    EXPECT_EQ(Pairs(*list), Pairs(mSource.mBuckets[1]));
+
+    SornMapPeerDestroyList(list);
+    SornMapPeerDestroy(clone);
+    EXPECT_EQ(mAllocator.Live(), live) << "each destructor gave back the storage it owned";
+    EXPECT_EQ(Snapshot(mSource), before);
 }
 
 TEST_F(MapCloneTest, CloneFailuresKeepTheEntryCountTrue)

@@ -10,6 +10,7 @@
 #include "platform/objects/UString.h"
 #include "standins/assets/Asset.h"
 #include "standins/devices/VirtualDevice.h"
+#include "standins/objects/UStringCounters.h"
 #include "standins/tarvo/Recorder.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/PluginEnvironment.h"
@@ -71,6 +72,7 @@ TEST_F(MaterialTranslationTest, FailuresBeforeTheMaterialFunction)
         void (*prepare)(Asset&, SornTest::TempFolder&);
         bool loadsModule;
         int lists; // lists handed out and given back: this translation's own and GetImplementation's
+        const char* module = "complete";
     };
     const Case cases[] = {
         {"no implementation list", [](Asset& a, SornTest::TempFolder&) { a.ClearImplementations(); }, false, 0},
@@ -89,10 +91,11 @@ TEST_F(MaterialTranslationTest, FailuresBeforeTheMaterialFunction)
          false, 2},
         {"no function for the tag", [](Asset&, SornTest::TempFolder&) { Probe::Get().answerAllKeys[SornTest::kMaterial] = false; },
          true, 2},
+        {"no translation module", [](Asset&, SornTest::TempFolder&) {}, true, 2, "missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SornTest::UseModule("complete");
+        SornTest::UseModule(c.module);
         Recorder::Reset();
         Asset asset;
         asset.SetImplementations({{"ImplementationKel", "steel.xml"}});
@@ -257,6 +260,21 @@ TEST_F(MaterialTranslationTest, StockBasicMaterialGetsImageBasedLightingWhenRefl
         auto* basic = dynamic_cast<BasicMaterialEffectInstance*>(effect);
         EXPECT_EQ(basic && basic->UseIBLFlag(), c.ibl);
     }
+}
+
+// Once the process has the stock material's handle, no later translator or
+// translation interns its name again (the module's effects here are "Plain").
+TEST_F(MaterialTranslationTest, StockMaterialNameIsInternedOncePerProcess)
+{
+    ASSERT_NE(translator.TranslateMaterial(material), nullptr);
+    const long interned = Kel::Objects::InternCalls(L"Stock_BasicMaterial");
+    EXPECT_GE(interned, 1);
+    for (int i = 0; i < 2; ++i) {
+        SornAssetTranslator another(device);
+        EXPECT_NE(another.TranslateMaterial(material), nullptr);
+        EXPECT_NE(another.TranslateMaterial(material), nullptr);
+    }
+    EXPECT_EQ(Kel::Objects::InternCalls(L"Stock_BasicMaterial"), interned);
 }
 
 // What happens after the material function does not depend on its result or on the toolkit's answers.

@@ -118,6 +118,40 @@ TEST_F(TranslatorTest, UnusableModuleIsRetriedAtEveryTranslation)
     }
 }
 
+// A first load re-entered from inside (by the plug-in handler or by KelInitialize)
+// keeps one record: the outer load frees its own and answers the inner one's.
+TEST_F(TranslatorTest, ReentrantFirstLoadKeepsOneRecord)
+{
+    for (const bool fromHandler : {true, false}) {
+        SCOPED_TRACE(fromHandler ? "from the plug-in handler's load" : "from KelInitialize");
+        SornTest::UseModule("complete");
+        CountingAllocator allocator;
+        RecordingPluginHandler handler;
+        {
+            SornAssetTranslator translator(device);
+            const void* inner = nullptr;
+            bool entered = false;
+            const auto reenter = [&] {
+                if (entered)
+                    return;
+                entered = true;
+                inner = translator.TranslateLight(asset);
+            };
+            (fromHandler ? handler.onLoad : Probe::Get().onInitialize) = reenter;
+
+            EXPECT_NE(translator.TranslateLight(asset), nullptr);
+            EXPECT_TRUE(entered);
+            EXPECT_NE(inner, nullptr);
+            EXPECT_NE(translator.TranslateLight(asset), nullptr);
+            EXPECT_EQ(handler.loads.size(), 2u) << "the inner load and the outer one, then none";
+            EXPECT_EQ(Probe::Get().GetterCalls(SornTest::kLight), 1) << "every translation met the one record";
+            handler.onLoad = nullptr;
+            Probe::Get().onInitialize = nullptr;
+        }
+        EXPECT_EQ(allocator.Live(), 0) << "the outer load's record is freed";
+    }
+}
+
 TEST_F(TranslatorTest, ModuleWithoutTextureMapHookLoads)
 {
     SornTest::UseModule("nohook");

@@ -1,7 +1,9 @@
 // The translations that follow the shared frame with no work of their own
 // beyond choosing the key and the arguments: environment scene and reflection,
 // light (which also hands its result to the ray-tracing toolkit), scene effect.
+// A translation function that throws answers null.
 #include "modules/Module.h"
+#include "modules/PeerCall.h"
 #include "platform/assets/AssetInstance.h"
 #include "platform/core/UTF8String.h"
 #include "translator/SornAssetTranslator.h"
@@ -20,7 +22,8 @@ Devices::AFragment* SornAssetTranslator::TranslateEnvironmentScene(IAssetInstanc
     const EnvironmentSceneTranslationFunction function = module->LookupEnvironmentSceneFunction(asset);
     if (!function)
         return nullptr;
-    return function(mDevice, asset, flag, mOptions);
+    PeerCalls peer;
+    return peer(function, mDevice, asset, flag, mOptions);
 }
 
 Devices::AFragmentInstance* SornAssetTranslator::TranslateEnvironmentReflection(IAssetInstance& asset)
@@ -31,7 +34,8 @@ Devices::AFragmentInstance* SornAssetTranslator::TranslateEnvironmentReflection(
     const EnvironmentReflectionTranslationFunction function = module->LookupEnvironmentReflectionFunction(asset);
     if (!function)
         return nullptr;
-    return function(mDevice, asset, mOptions.SceneUnit());
+    PeerCalls peer;
+    return peer(function, mDevice, asset, mOptions.SceneUnit());
 }
 
 Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
@@ -43,7 +47,11 @@ Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asse
     const LightTranslationFunction function = module->LookupLightFunction(key);
     if (!function)
         return nullptr;
-    Devices::LightInstance* const light = function(mDevice, asset, mOptions.SceneUnit(), mOptions.UseFallback());
+    PeerCalls peer;
+    Devices::LightInstance* const light =
+        peer(function, mDevice, asset, mOptions.SceneUnit(), mOptions.UseFallback());
+    if (peer.Threw())
+        return nullptr;
     // The options are read again now that the module has returned; a null light
     // is mirrored all the same, and the toolkit's Device() is not asked first.
     // The key's string is made only for the toolkit, which takes it by reference.
@@ -52,7 +60,7 @@ Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asse
         LibraryTarvoBinding().TranslateMirelLight(asset, light, text, mOptions.SceneUnit(),
                                                   mOptions.PhotometricScale(), mOptions.UseFallback());
     }
-    return light;
+    return peer.Threw() ? nullptr : light;
 }
 
 Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& asset)
@@ -66,7 +74,8 @@ Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& as
     const SceneEffectTranslationFunction function = module->LookupSceneEffectFunction(keyword.value());
     if (!function)
         return nullptr;
-    return function(mDevice, asset, mOptions);
+    PeerCalls peer;
+    return peer(function, mDevice, asset, mOptions);
 }
 
 } // namespace Sorn

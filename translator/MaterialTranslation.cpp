@@ -1,10 +1,14 @@
 // The material translation: the module's material function for the asset's
 // implementation tag, with the procedural texture map lent around the call,
 // image-based lighting for the stock basic material and the ray-tracer hand-over.
+// A call into the module or the toolkit that throws ends the translation: the
+// map is taken back and destroyed, and the answer is null.
 #include <new>
 
 #include "containers/ProceduralTextureMap.h"
 #include "modules/Module.h"
+#include "modules/ObjModelAllocator.h"
+#include "modules/PeerCall.h"
 #include "platform/assets/AssetInstance.h"
 #include "platform/core/UTF8String.h"
 #include "platform/devices/Device.h"
@@ -51,6 +55,45 @@ void DetachProceduralData(const ProceduralTextureMap& map)
     }
 }
 
+/// A map lent to the module for the guard's life. The end takes it back in
+/// order: the hook with null, the procedural data detached unless
+/// OnDemandTextures is on by then, the map destroyed. So no return path, a
+/// peer's throw included, leaves the module holding a map or the map alive.
+class LentMap {
+public:
+    /// Lends a new map through hook (null: lends nothing); the hook receives
+    /// null when the map cannot be had, and is then not called again.
+    LentMap(SetProceduralTextureMapEntry hook, const TranslationOptions& options, PeerCalls& peer) noexcept
+        : mHook(hook), mOptions(options), mPeer(peer)
+    {
+        if (!mHook)
+            return;
+        mMap = MakeObjModel<ProceduralTextureMap>(kProceduralTextureBuckets);
+        mPeer(mHook, mMap.get());
+    }
+
+    ~LentMap()
+    {
+        if (!mMap)
+            return;
+        mPeer(mHook, nullptr);
+        if (!mOptions.OnDemandTextures())
+            DetachProceduralData(*mMap);
+    }
+
+    LentMap(const LentMap&) = delete;
+    LentMap& operator=(const LentMap&) = delete;
+
+    /// The lent map, or null.
+    ProceduralTextureMap* Map() const noexcept { return mMap.get(); }
+
+private:
+    SetProceduralTextureMapEntry mHook;
+    const TranslationOptions& mOptions;
+    PeerCalls& mPeer;
+    ObjModelPtr<ProceduralTextureMap> mMap; // destroyed after the detach above
+};
+
 } // namespace
 
 Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& asset)
@@ -79,34 +122,31 @@ Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& 
     if (!function)
         return nullptr;
 
-    const SetProceduralTextureMapEntry lend = module->SetProceduralTextureMapHook();
-    ProceduralTextureMap* map = nullptr; // exists only while lent
-    if (mOptions.UseTarvo() && !mOptions.OnDemandTextures() && lend) {
-        map = new (Objects::ObjModel::mDefaultAllocator) ProceduralTextureMap(kProceduralTextureBuckets);
-        lend(map);
-    }
+    PeerCalls peer;
+    Devices::EffectInstance* effect = nullptr;
+    {
+        const bool lends = mOptions.UseTarvo() && !mOptions.OnDemandTextures();
+        const LentMap lent(lends ? module->SetProceduralTextureMapHook() : nullptr, mOptions, peer);
+        if (peer.Threw())
+            return nullptr;
 
-    Devices::EffectInstance* const effect = function(mDevice, asset, mOptions);
-    if (effect)
-        EnableImageBasedLighting(*effect, mOptions);
+        effect = peer(function, mDevice, asset, mOptions);
+        if (peer.Threw())
+            return nullptr;
+        if (effect)
+            EnableImageBasedLighting(*effect, mOptions);
 
-    if (mOptions.UseTarvo()) {
-        TarvoBinding& tarvo = LibraryTarvoBinding();
-        if (tarvo.Device()) {
-            Tarvo::TarvoShaderInterface::AMaterial* const material = tarvo.TranslateMirelMaterial(
-                asset, tag, mOptions.SceneUnit(), mOptions.PhotometricScale(), map);
-            if (material)
-                tarvo.RegisterMirelEffect(effect, material);
+        if (mOptions.UseTarvo()) {
+            TarvoBinding& tarvo = LibraryTarvoBinding();
+            if (tarvo.Device()) {
+                Tarvo::TarvoShaderInterface::AMaterial* const material = tarvo.TranslateMirelMaterial(
+                    asset, tag, mOptions.SceneUnit(), mOptions.PhotometricScale(), lent.Map());
+                if (material)
+                    tarvo.RegisterMirelEffect(effect, material);
+            }
         }
-    }
-
-    if (map) {
-        lend(nullptr);
-        if (!mOptions.OnDemandTextures())
-            DetachProceduralData(*map);
-        Objects::KelDelete(map);
-    }
-    return effect;
+    } // the map is taken back here, also on the returns above
+    return peer.Threw() ? nullptr : effect;
 }
 
 } // namespace Sorn

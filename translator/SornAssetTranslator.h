@@ -12,8 +12,8 @@ class Module;
 class ModuleRegistry;
 
 /// One translator per device, used by one thread at a time. Every translation
-/// answers null on failure, reports nothing and throws nothing; results belong
-/// to the device.
+/// answers null on failure, reports nothing and throws nothing, not even what a
+/// translation module throws; results belong to the device.
 class SORN_API SornAssetTranslator {
 public:
     /// Holds a counted reference to device for its whole life. Loads nothing yet.

@@ -1,5 +1,7 @@
 #include "platform/objects/UString.h"
 
+#include "standins/objects/UStringCounters.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,33 +10,50 @@
 namespace Kel {
 namespace Objects {
 
-// Process-wide table of interned texts; handles are never freed.
+// Process-wide table of interned texts, with how often each was asked for;
+// handles are never freed.
 class UStringTable {
 public:
     UString* Intern(const wchar_t* text)
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        auto found = mHandles.find(text);
-        if (found != mHandles.end())
-            return found->second.get();
-        auto inserted = mHandles.emplace(text, nullptr).first;
-        inserted->second.reset(new UString(inserted->first.c_str()));
-        return inserted->second.get();
+        Interned& interned = mHandles[text];
+        ++interned.calls;
+        if (!interned.handle)
+            interned.handle.reset(new UString(mHandles.find(text)->first.c_str()));
+        return interned.handle.get();
+    }
+
+    long Calls(const wchar_t* text)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto found = mHandles.find(text);
+        return found == mHandles.end() ? 0 : found->second.calls;
     }
 
 private:
+    struct Interned {
+        std::unique_ptr<UString> handle;
+        long calls = 0;
+    };
     std::mutex mMutex; // guards mHandles
-    std::unordered_map<std::wstring, std::unique_ptr<UString>> mHandles;
+    std::unordered_map<std::wstring, Interned> mHandles; // nodes never move: handles view their keys
 };
 
-UString* Intern(const wchar_t* text)
+namespace {
+
+// Deliberately leaked: handles must outlive every static destructor.
+UStringTable& Table()
 {
-    if (!text)
-        return nullptr;
-    // Deliberately leaked: handles must outlive every static destructor.
-    static UStringTable* table = new UStringTable;
-    return table->Intern(text);
+    static UStringTable* const table = new UStringTable;
+    return *table;
 }
+
+} // namespace
+
+UString* Intern(const wchar_t* text) { return text ? Table().Intern(text) : nullptr; }
+
+long InternCalls(const wchar_t* text) { return text ? Table().Calls(text) : 0; }
 
 } // namespace Objects
 } // namespace Kel

@@ -1,6 +1,7 @@
 // A translation module for tests. One source builds every variant; the
 // SORN_PLUGIN_* defines leave entry points out or change their answers.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "containers/ProceduralTextureMap.h"
@@ -22,14 +23,51 @@ using SornTest::Probe;
 
 namespace {
 
+// The one entry point or translation function that throws in this variant:
+// SORN_PLUGIN_THROWS_IN names it.
+enum class Place {
+    Nowhere,
+    Initialize,
+    MaterialGetter,
+    EnvironmentSceneGetter,
+    EnvironmentReflectionGetter,
+    LightGetter,
+    SceneEffectGetter,
+    Lend,     // SetProceduralTextureMap with a map, after taking it
+    TakeBack, // SetProceduralTextureMap with null, after letting go
+    Material, // after recording its textures in the lent map
+    EnvironmentScene,
+    EnvironmentReflection,
+    Light,
+    SceneEffect,
+};
+#if defined(SORN_PLUGIN_THROWS_IN)
+constexpr Place kThrowingPlace = Place::SORN_PLUGIN_THROWS_IN;
+#else
+constexpr Place kThrowingPlace = Place::Nowhere;
+#endif
+
+// A type of the module's own, as a peer's exception would be.
+struct ModuleFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void ThrowIn(Place place)
+{
+    if (place == kThrowingPlace)
+        throw ModuleFault("the test module throws here");
+}
+
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-bool Answers(SornTest::Kind kind, const char* key)
+// Records the getter's call; the getter of place throws once it is recorded.
+bool Answers(SornTest::Kind kind, const char* key, Place place)
 {
     Probe& probe = Probe::Get();
     std::lock_guard<std::mutex> lock(probe.mutex);
     probe.getterKeys[kind].push_back(key ? key : "<null>");
     probe.events.push_back("getter");
+    ThrowIn(place);
     return probe.answerAllKeys[kind] || probe.answeredKeys[kind].count(key ? key : "");
 }
 
@@ -82,6 +120,7 @@ void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices
         std::lock_guard<std::mutex> lock(probe.mutex);
         probe.texturesMade.push_back(texture);
     }
+    ThrowIn(Place::Material);
     Devices::Effect* effect = device.GetEffect(Objects::Intern(effectName.c_str()));
     return Record(Call{SornTest::kMaterial, &device, &asset, &options, false, 0, nullptr, gHeldMap},
                   device.CreateEffectInstance(*effect));
@@ -90,6 +129,7 @@ void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices
 [[maybe_unused]] Devices::AFragment* TranslateEnvironmentScene(Devices::AVirtualDevice& device, IAssetInstance& asset,
                                                                bool flag, TranslationOptions& options)
 {
+    ThrowIn(Place::EnvironmentScene);
     return Record(Call{SornTest::kEnvironmentScene, &device, &asset, &options, flag, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"EnvironmentScene")));
 }
@@ -97,6 +137,7 @@ void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices
 [[maybe_unused]] Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevice& device,
                                                                             IAssetInstance& asset, Unit unit)
 {
+    ThrowIn(Place::EnvironmentReflection);
     Devices::AFragment* fragment = device.CreateFragment(Objects::Intern(L"EnvironmentReflection"));
     return Record(Call{SornTest::kEnvironmentReflection, &device, &asset, nullptr, false, unit, nullptr, nullptr},
                   device.CreateFragmentInstance(*fragment));
@@ -108,6 +149,7 @@ void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices
     Probe& probe = Probe::Get();
     if (probe.onLightCall)
         probe.onLightCall();
+    ThrowIn(Place::Light);
     return Record(Call{SornTest::kLight, &device, &asset, nullptr, fallback, unit, nullptr, nullptr},
                   device.CreateLightInstance(Objects::Intern(L"Point")));
 }
@@ -115,6 +157,7 @@ void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices
 [[maybe_unused]] Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice& device, IAssetInstance& asset,
                                                           TranslationOptions& options)
 {
+    ThrowIn(Place::SceneEffect);
     return Record(Call{SornTest::kSceneEffect, &device, &asset, &options, false, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"SceneEffect")));
 }
@@ -140,9 +183,12 @@ MODULE_ENTRY bool KelInitialize()
         return false;
 #endif
     Probe& probe = Probe::Get();
+    if (probe.onInitialize)
+        probe.onInitialize();
     std::lock_guard<std::mutex> lock(probe.mutex);
     ++probe.initializeCalls;
     probe.events.push_back("init");
+    ThrowIn(Place::Initialize);
 #if defined(SORN_PLUGIN_INITIALIZE_FAILS)
     return false;
 #else
@@ -154,35 +200,38 @@ MODULE_ENTRY bool KelInitialize()
 #if !defined(SORN_PLUGIN_NO_MATERIAL_GETTER)
 MODULE_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kMaterial, key) ? &TranslateMaterial : nullptr;
+    return Answers(SornTest::kMaterial, key, Place::MaterialGetter) ? &TranslateMaterial : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_ENVIRONMENT_SCENE_GETTER)
 MODULE_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kEnvironmentScene, key) ? &TranslateEnvironmentScene : nullptr;
+    return Answers(SornTest::kEnvironmentScene, key, Place::EnvironmentSceneGetter) ? &TranslateEnvironmentScene
+                                                                                     : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_ENVIRONMENT_REFLECTION_GETTER)
 MODULE_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kEnvironmentReflection, key) ? &TranslateEnvironmentReflection : nullptr;
+    return Answers(SornTest::kEnvironmentReflection, key, Place::EnvironmentReflectionGetter)
+               ? &TranslateEnvironmentReflection
+               : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_LIGHT_GETTER)
 MODULE_ENTRY LightTranslationFunction GetLightTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kLight, key) ? &TranslateLight : nullptr;
+    return Answers(SornTest::kLight, key, Place::LightGetter) ? &TranslateLight : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_SCENE_EFFECT_GETTER)
 MODULE_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kSceneEffect, key) ? &TranslateSceneEffect : nullptr;
+    return Answers(SornTest::kSceneEffect, key, Place::SceneEffectGetter) ? &TranslateSceneEffect : nullptr;
 }
 #endif
 
@@ -204,5 +253,6 @@ MODULE_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map)
     std::lock_guard<std::mutex> lock(probe.mutex);
     probe.hookCalls.push_back(call);
     probe.events.push_back(map ? "hook:map" : "hook:null");
+    ThrowIn(map ? Place::Lend : Place::TakeBack);
 }
 #endif

@@ -1,6 +1,7 @@
 // Test set-up around the real plug-in handler: which test module folder it
 // looks in, and a recording wrapper that counts what was asked of it.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ public:
     Kel::Devices::PluginHandle LoadPlugin(const Kel::Objects::UString* fileName) override
     {
         loads.push_back(fileName);
-        return Kel::Devices::Sys::BuiltInPluginHandler()->LoadPlugin(fileName);
+        const Kel::Devices::PluginHandle plugin = Kel::Devices::Sys::BuiltInPluginHandler()->LoadPlugin(fileName);
+        if (onLoad)
+            onLoad();
+        return plugin;
     }
 
     void* GetEntryPoint(Kel::Devices::PluginHandle plugin, const char* name) override
@@ -39,6 +43,7 @@ public:
 
     std::vector<const Kel::Objects::UString*> loads;
     std::vector<std::string> entryPoints;
+    std::function<void()> onLoad; // runs inside LoadPlugin, once the plug-in is loaded
 
 private:
     Kel::Devices::IPluginHandler* mPrevious;

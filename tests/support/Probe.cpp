@@ -21,6 +21,7 @@ void Probe::Reset()
         getterKeys[kind].clear();
     }
     effectName = "Plain";
+    onInitialize = nullptr;
     onMaterialCall = nullptr;
     onHook = nullptr;
     textureAssets.clear();

@@ -51,6 +51,7 @@ struct SORNPROBE_API Probe {
     std::set<std::string> answeredKeys[kKindCount]; // used where answerAllKeys is off
     bool returnNull[kKindCount];                    // translation functions answer null
     std::string effectName = "Plain";               // effect of the instances the material function makes
+    std::function<void()> onInitialize;             // runs inside KelInitialize, before it answers
     std::function<void()> onMaterialCall;           // runs inside the material function
     std::function<void()> onLightCall;              // runs inside the light function
     std::function<void(const void* map)> onHook;    // runs inside the texture map hook
