@@ -64,6 +64,7 @@ protected:
     void TearDown() override { Recorder::Reset(); }
 
     norvane::platform::assets::Asset mAsset;
+    Kel::Sorn::PeerCalls mPeer;
 };
 
 TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
@@ -77,7 +78,7 @@ TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
     // call (as a delay-load stub may) shows here.
     Kel::Devices::LightInstance light(nullptr);
     UTF8String key("Light");
-    binding.TranslateMirelLight(mAsset, &light, key, Unit::eFeet, 0.7f, true);
+    binding.TranslateMirelLight(mPeer, mAsset, &light, key, Unit::eFeet, 0.7f, true);
     EXPECT_TRUE(binding.IsBound());
     Recorder::Record record = Recorder::Recorded();
     ASSERT_EQ(record.lightCalls, 1);
@@ -88,16 +89,16 @@ TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
     EXPECT_EQ(record.light.photometricScale, 0.7f);
     EXPECT_TRUE(record.light.fallback);
 
-    EXPECT_EQ(binding.Device(), Recorder::RenderDeviceAnswer());
+    EXPECT_EQ(binding.Device(mPeer), Recorder::RenderDeviceAnswer());
     UTF8String tag("Tag/Glass");
     // A real map: the toolkit reads it.
     Kel::Tarvo::ProceduralTextureMap map(41);
     auto* const textures = &map;
-    EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, tag, Unit::eCentimeters, 2.5e-3f, textures),
+    EXPECT_EQ(binding.TranslateMirelMaterial(mPeer, mAsset, tag, Unit::eCentimeters, 2.5e-3f, textures),
               Recorder::MaterialAnswer());
     Kel::Devices::Effect effect(nullptr);
     Kel::Devices::EffectInstance instance(effect);
-    binding.RegisterMirelEffect(&instance, Recorder::MaterialAnswer());
+    binding.RegisterMirelEffect(mPeer, &instance, Recorder::MaterialAnswer());
 
     record = Recorder::Recorded();
     EXPECT_EQ(record.deviceCalls, 1);
@@ -114,8 +115,8 @@ TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
     // Null answers come back as null; the toolkit is not bound again.
     Recorder::AnswerDevice(false);
     Recorder::AnswerMaterial(false);
-    EXPECT_EQ(binding.Device(), nullptr);
-    EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, tag, Unit::eMeters, 1.0f, nullptr), nullptr);
+    EXPECT_EQ(binding.Device(mPeer), nullptr);
+    EXPECT_EQ(binding.TranslateMirelMaterial(mPeer, mAsset, tag, Unit::eMeters, 1.0f, nullptr), nullptr);
     EXPECT_EQ(binding.Attempts(), 1);
 }
 
@@ -141,10 +142,10 @@ TEST_F(TarvoBindingTest, UnusableToolkitActsAsIfNoRayTracerRan)
         TarvoBinding binding(&TestFolder);
         Kel::Devices::LightInstance light(nullptr);
         UTF8String text("Light");
-        EXPECT_EQ(binding.Device(), nullptr);
-        EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, text, Unit::eMeters, 1.0f, nullptr), nullptr);
-        binding.RegisterMirelEffect(nullptr, Recorder::MaterialAnswer());
-        binding.TranslateMirelLight(mAsset, &light, text, Unit::eMeters, 1.0f, false);
+        EXPECT_EQ(binding.Device(mPeer), nullptr);
+        EXPECT_EQ(binding.TranslateMirelMaterial(mPeer, mAsset, text, Unit::eMeters, 1.0f, nullptr), nullptr);
+        binding.RegisterMirelEffect(mPeer, nullptr, Recorder::MaterialAnswer());
+        binding.TranslateMirelLight(mPeer, mAsset, &light, text, Unit::eMeters, 1.0f, false);
         EXPECT_FALSE(binding.IsBound());
         EXPECT_GE(binding.Attempts(), 1);
         const Recorder::Record record = Recorder::Recorded();
@@ -158,13 +159,13 @@ TEST_F(TarvoBindingTest, FailedBindIsRetriedAtThinningIntervalsUntilItSucceeds)
     gFolder = folder.Path();
     TarvoBinding binding(&TestFolder);
 
-    EXPECT_EQ(binding.Device(), nullptr);
-    EXPECT_EQ(binding.Device(), nullptr);
+    EXPECT_EQ(binding.Device(mPeer), nullptr);
+    EXPECT_EQ(binding.Device(mPeer), nullptr);
     EXPECT_EQ(binding.Attempts(), 2) << "the call after the first failure tries again";
 
     constexpr int kCalls = 2000;
     for (int i = 0; i < kCalls; ++i)
-        EXPECT_EQ(binding.Device(), nullptr);
+        EXPECT_EQ(binding.Device(mPeer), nullptr);
     // Attempts at calls 1, 2, 4, 8, ..., 256, then at every 256th call: 15 in all.
     EXPECT_GT(binding.Attempts(), 2);
     EXPECT_LT(binding.Attempts(), 20);
@@ -172,13 +173,13 @@ TEST_F(TarvoBindingTest, FailedBindIsRetriedAtThinningIntervalsUntilItSucceeds)
     // A toolkit that appears later is bound within one full back-off.
     folder.CopyIn(SORN_TEST_TOOLKIT_FILE);
     int calls = 0;
-    while (!binding.Device() && calls <= static_cast<int>(TarvoBinding::kMaxSkippedCalls))
+    while (!binding.Device(mPeer) && calls <= static_cast<int>(TarvoBinding::kMaxSkippedCalls))
         ++calls;
     EXPECT_TRUE(binding.IsBound());
     EXPECT_TRUE(Kel::Native::IsLibraryLoaded(folder.Path() + Kel::Native::kSeparator + Kel::Sorn::kTarvoFileName));
     const int attempts = binding.Attempts();
     for (int i = 0; i < 100; ++i)
-        binding.Device();
+        binding.Device(mPeer);
     EXPECT_EQ(binding.Attempts(), attempts);
 }
 
@@ -194,11 +195,12 @@ TEST_F(TarvoBindingTest, ConcurrentFirstCallsBindOnce)
         threads.emplace_back([&] {
             norvane::platform::assets::Asset asset;
             UTF8String key("Light");
+            Kel::Sorn::PeerCalls peer;
             waiting.fetch_sub(1);
             while (waiting.load() > 0)
                 std::this_thread::yield();
             for (int i = 0; i < kCallsPerThread; ++i)
-                binding.TranslateMirelLight(asset, nullptr, key, Unit::eMeters, 1.0f, false);
+                binding.TranslateMirelLight(peer, asset, nullptr, key, Unit::eMeters, 1.0f, false);
         });
     for (std::thread& thread : threads)
         thread.join();

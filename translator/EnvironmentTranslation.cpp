@@ -47,12 +47,13 @@ Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asse
     // The options are read again now that the module has returned; a null light
     // is mirrored all the same, and the toolkit's Device() is not asked first.
     // The key's string is made only for the toolkit, which takes it by reference.
+    PeerCalls peer;
     if (mOptions.UseTarvo()) {
         UTF8String text(key.data(), key.size());
-        LibraryTarvoBinding().TranslateMirelLight(asset, light, text, mOptions.SceneUnit(),
+        LibraryTarvoBinding().TranslateMirelLight(peer, asset, light, text, mOptions.SceneUnit(),
                                                   mOptions.PhotometricScale(), mOptions.UseFallback());
     }
-    return light;
+    return peer.Threw() ? nullptr : light;
 }
 
 Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& asset)

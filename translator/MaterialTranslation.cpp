@@ -90,13 +90,14 @@ Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& 
     if (effect)
         EnableImageBasedLighting(*effect, mOptions);
 
+    PeerCalls peer;
     if (mOptions.UseTarvo()) {
         TarvoBinding& tarvo = LibraryTarvoBinding();
-        if (tarvo.Device()) {
+        if (tarvo.Device(peer)) {
             Tarvo::TarvoShaderInterface::AMaterial* const material = tarvo.TranslateMirelMaterial(
-                asset, tag, mOptions.SceneUnit(), mOptions.PhotometricScale(), map);
+                peer, asset, tag, mOptions.SceneUnit(), mOptions.PhotometricScale(), map);
             if (material)
-                tarvo.RegisterMirelEffect(effect, material);
+                tarvo.RegisterMirelEffect(peer, effect, material);
         }
     }
 
@@ -106,7 +107,8 @@ Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& 
             DetachProceduralData(*map);
         Objects::KelDelete(map);
     }
-    return effect;
+    // A toolkit that threw leaves the step half done: no effect goes back.
+    return peer.Threw() ? nullptr : effect;
 }
 
 } // namespace Sorn

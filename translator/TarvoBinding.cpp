@@ -27,33 +27,34 @@ TarvoBinding& LibraryTarvoBinding() noexcept
     return binding;
 }
 
-Tarvo::RenderDevice* TarvoBinding::Device()
+Tarvo::RenderDevice* TarvoBinding::Device(PeerCalls& peer)
 {
     const Functions* const bound = Bind();
-    return bound ? bound->device() : nullptr;
+    return bound ? peer(bound->device) : nullptr;
 }
 
 Tarvo::TarvoShaderInterface::AMaterial* TarvoBinding::TranslateMirelMaterial(
-    norvane::platform::assets::IAssetInstance& asset, norvane::platform::core::string::UTF8String& tag,
+    PeerCalls& peer, norvane::platform::assets::IAssetInstance& asset, norvane::platform::core::string::UTF8String& tag,
     qor::IDesignPropertyUnits::teType unit, float photometricScale, Tarvo::ProceduralTextureMap* textures)
 {
     const Functions* const bound = Bind();
-    return bound ? bound->translateMaterial(asset, tag, unit, photometricScale, textures) : nullptr;
+    return bound ? peer(bound->translateMaterial, asset, tag, unit, photometricScale, textures) : nullptr;
 }
 
-void TarvoBinding::RegisterMirelEffect(Devices::EffectInstance* effect,
+void TarvoBinding::RegisterMirelEffect(PeerCalls& peer, Devices::EffectInstance* effect,
                                        Tarvo::TarvoShaderInterface::AMaterial* material)
 {
     if (const Functions* const bound = Bind())
-        bound->registerEffect(effect, material);
+        peer(bound->registerEffect, effect, material);
 }
 
-void TarvoBinding::TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
+void TarvoBinding::TranslateMirelLight(PeerCalls& peer, norvane::platform::assets::IAssetInstance& asset,
+                                       Devices::LightInstance* light,
                                        norvane::platform::core::string::UTF8String& key,
                                        qor::IDesignPropertyUnits::teType unit, float photometricScale, bool fallback)
 {
     if (const Functions* const bound = Bind())
-        bound->translateLight(asset, light, key, unit, photometricScale, fallback);
+        peer(bound->translateLight, asset, light, key, unit, photometricScale, fallback);
 }
 
 const TarvoBinding::Functions* TarvoBinding::Bind() noexcept

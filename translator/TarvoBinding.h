@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "modules/PeerCall.h"
 #include "platform/tarvo/Toolkit.h"
 
 namespace Kel {
@@ -38,7 +39,9 @@ constexpr const char* kTarvoFileName = "libKelTarvo-2_7.so";
 /// The toolkit's four functions, bound together on first use and then for the
 /// life of the process. While it is not bound every call acts as if no ray
 /// tracer ran: Device and TranslateMirelMaterial answer null, the others do
-/// nothing. Usable from any thread; nothing here throws.
+/// nothing. Each call goes to the toolkit through the caller's PeerCalls, so a
+/// toolkit that throws answers the same and marks the caller's step. Usable from
+/// any thread; nothing here throws.
 class TarvoBinding {
 public:
     /// Where the toolkit's folder comes from; asked at each attempt to bind.
@@ -52,17 +55,20 @@ public:
     TarvoBinding& operator=(const TarvoBinding&) = delete;
 
     /// The ray tracer's device; null while none runs or the toolkit is not bound.
-    Tarvo::RenderDevice* Device();
+    Tarvo::RenderDevice* Device(PeerCalls& peer);
     /// The toolkit's material for the asset; null when it has none or is not bound.
-    Tarvo::TarvoShaderInterface::AMaterial* TranslateMirelMaterial(norvane::platform::assets::IAssetInstance& asset,
+    Tarvo::TarvoShaderInterface::AMaterial* TranslateMirelMaterial(PeerCalls& peer,
+                                                                    norvane::platform::assets::IAssetInstance& asset,
                                                                     norvane::platform::core::string::UTF8String& tag,
                                                                     qor::IDesignPropertyUnits::teType unit,
                                                                     float photometricScale,
                                                                     Tarvo::ProceduralTextureMap* textures);
     /// Ties material to effect (either may be null); nothing while not bound.
-    void RegisterMirelEffect(Devices::EffectInstance* effect, Tarvo::TarvoShaderInterface::AMaterial* material);
+    void RegisterMirelEffect(PeerCalls& peer, Devices::EffectInstance* effect,
+                             Tarvo::TarvoShaderInterface::AMaterial* material);
     /// Mirrors the light (which may be null); nothing while not bound.
-    void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
+    void TranslateMirelLight(PeerCalls& peer, norvane::platform::assets::IAssetInstance& asset,
+                             Devices::LightInstance* light,
                              norvane::platform::core::string::UTF8String& key, qor::IDesignPropertyUnits::teType unit,
                              float photometricScale, bool fallback);
 

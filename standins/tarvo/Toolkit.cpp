@@ -3,6 +3,7 @@
 #include "platform/tarvo/Toolkit.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include "containers/HashMap.h"
 #include "platform/core/UTF8String.h"
@@ -26,6 +27,14 @@ std::mutex gMutex; // guards everything below
 Recorder::Record gRecord;
 bool gAnswerDevice = true;
 bool gAnswerMaterial = true;
+Recorder::Function gThrowFrom = Recorder::Function::kNone;
+
+// Called with gMutex held, after the call is recorded.
+void ThrowIfAsked(Recorder::Function function)
+{
+    if (gThrowFrom == function)
+        throw std::runtime_error("the toolkit was asked to throw");
+}
 
 } // namespace
 
@@ -33,6 +42,7 @@ RenderDevice* TarvoToolkit::Device()
 {
     std::lock_guard<std::mutex> lock(gMutex);
     ++gRecord.deviceCalls;
+    ThrowIfAsked(Recorder::Function::kDevice);
     return gAnswerDevice ? &gRenderDevice : nullptr;
 }
 
@@ -54,6 +64,7 @@ TarvoShaderInterface::AMaterial* TarvoToolkit::TranslateMirelMaterial(norvane::p
     for (int i = 0; textures && i < textures->mEntryCount; ++i)
         if (Devices::TextureInstance** value = textures->ValueAt(i))
             gRecord.material.textureValues.push_back(*value);
+    ThrowIfAsked(Recorder::Function::kTranslateMaterial);
     return gAnswerMaterial ? &gMaterial : nullptr;
 }
 
@@ -63,6 +74,7 @@ void TarvoToolkit::RegisterMirelEffect(Devices::EffectInstance* effect, TarvoSha
     ++gRecord.registerCalls;
     gRecord.registration.effect = effect;
     gRecord.registration.material = material;
+    ThrowIfAsked(Recorder::Function::kRegisterEffect);
 }
 
 void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
@@ -77,6 +89,7 @@ void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devic
     gRecord.light.unit = unit;
     gRecord.light.photometricScale = photometricScale;
     gRecord.light.fallback = fallback;
+    ThrowIfAsked(Recorder::Function::kTranslateLight);
 }
 
 namespace Recorder {
@@ -93,6 +106,13 @@ void Reset()
     gRecord = Record();
     gAnswerDevice = true;
     gAnswerMaterial = true;
+    gThrowFrom = Function::kNone;
+}
+
+void ThrowFrom(Function function)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gThrowFrom = function;
 }
 
 void AnswerDevice(bool answer)
