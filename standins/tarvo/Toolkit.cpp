@@ -38,6 +38,9 @@ void ThrowIfAsked(Recorder::Function function)
 
 } // namespace
 
+// Built also without the material functions or without the light function, as
+// a toolkit that serves one kind only.
+#if !defined(SORN_TARVO_WITHOUT_MATERIALS)
 RenderDevice* TarvoToolkit::Device()
 {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -76,7 +79,9 @@ void TarvoToolkit::RegisterMirelEffect(Devices::EffectInstance* effect, TarvoSha
     gRecord.registration.material = material;
     ThrowIfAsked(Recorder::Function::kRegisterEffect);
 }
+#endif
 
+#if !defined(SORN_TARVO_WITHOUT_LIGHT)
 void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
                          norvane::platform::core::string::UTF8String& key, qor::IDesignPropertyUnits::teType unit,
                          float photometricScale, bool fallback)
@@ -91,6 +96,7 @@ void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devic
     gRecord.light.fallback = fallback;
     ThrowIfAsked(Recorder::Function::kTranslateLight);
 }
+#endif
 
 namespace Recorder {
 
