@@ -5,6 +5,7 @@
 #else
 #include <dlfcn.h>
 #include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Kel {
@@ -61,6 +63,20 @@ void* OpenLibrary(const std::string& path) noexcept
                                         LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
         SetErrorMode(previous);
         return module;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* FindLoadedLibrary(const char* fileName) noexcept
+{
+    try {
+        if (!fileName || !*fileName || std::strpbrk(fileName, "\\/:"))
+            return nullptr;
+        // A bare name is matched against the loaded modules' base names only;
+        // the reference taken keeps the module loaded, as nothing is unloaded.
+        HMODULE module = nullptr;
+        return GetModuleHandleExW(0, WidePath(fileName).c_str(), &module) ? module : nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -168,6 +184,49 @@ void* OpenLibrary(const std::string& path) noexcept
     if (!LoadSegmentsLieInFile(path))
         return nullptr;
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+namespace {
+
+struct LoadedSearch {
+    const char* fileName;
+    std::string path; // the first loaded object's path whose last component is fileName
+};
+
+int MatchLoaded(dl_phdr_info* info, std::size_t, void* data) noexcept
+{
+    auto* const search = static_cast<LoadedSearch*>(data);
+    const char* const name = info->dlpi_name;
+    const char* const slash = name ? std::strrchr(name, '/') : nullptr;
+    if (!slash || std::strcmp(search->fileName, slash + 1) != 0)
+        return 0;
+    try {
+        search->path = name;
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+void* FindLoadedLibrary(const char* fileName) noexcept
+{
+    // dlopen of a bare name, even with RTLD_NOLOAD, walks the library search
+    // path and opens what it finds there, and an open of a FIFO planted on it
+    // never returns. So the loaded objects are matched by their own paths, and
+    // the one found is taken by its full path, which the loader answers from
+    // its list without opening anything.
+    if (!fileName || !*fileName || std::strchr(fileName, '/'))
+        return nullptr;
+    try {
+        LoadedSearch search{fileName, std::string()};
+        if (!dl_iterate_phdr(&MatchLoaded, &search))
+            return nullptr;
+        return dlopen(search.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void* FindSymbol(void* library, const char* name) noexcept

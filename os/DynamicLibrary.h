@@ -10,6 +10,10 @@ namespace Native {
 /// kept local, so a library with an unresolved dependency is refused here, not
 /// at its first call. Null on any failure. Nothing is ever unloaded.
 void* OpenLibrary(const std::string& path) noexcept;
+/// The library of that bare file name (no folder) that this process has already
+/// loaded, from wherever, held so that it stays; null when none is. Opens no
+/// file and searches no folder.
+void* FindLoadedLibrary(const char* fileName) noexcept;
 /// The exported symbol's address, or null.
 void* FindSymbol(void* library, const char* name) noexcept;
 /// Whether the library at that path is loaded in this process.

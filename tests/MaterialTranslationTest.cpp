@@ -319,6 +319,55 @@ TEST_F(MaterialTranslationTest, ToolkitHandOverAndCleanUpAfterTheFunction)
     }
 }
 
+// A toolkit written elsewhere may throw from any of its functions: the
+// translation answers null, finishes its clean-up, and the translator goes on.
+TEST_F(MaterialTranslationTest, ToolkitThatThrowsAnswersNullAndLeavesNothingBehind)
+{
+    using Function = Recorder::Function;
+    struct Case {
+        const char* what;
+        Function throwing;
+        bool light; // a light translation rather than a material one
+    };
+    const Case cases[] = {
+        {"Device", Function::kDevice, false},
+        {"TranslateMirelMaterial", Function::kTranslateMaterial, false},
+        {"RegisterMirelEffect", Function::kRegisterEffect, false},
+        {"TranslateMirelLight", Function::kTranslateLight, true},
+    };
+    UseTarvo(true);
+    MakeTextures();
+    CountingAllocator allocator;
+    Asset light;
+    ASSERT_NE(translator.TranslateMaterial(material), nullptr); // loads and caches
+    ASSERT_NE(translator.TranslateLight(light), nullptr);
+    const long before = allocator.Live();
+    const auto translate = [&](bool lightAsset) -> const void* {
+        return lightAsset ? static_cast<const void*>(translator.TranslateLight(light))
+                          : static_cast<const void*>(translator.TranslateMaterial(material));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Probe::Get().hookCalls.clear();
+        Recorder::Reset();
+        Recorder::ThrowFrom(c.throwing);
+        const std::size_t madeBefore = Probe::Get().texturesMade.size();
+
+        EXPECT_EQ(translate(c.light), nullptr);
+        EXPECT_EQ(allocator.Live(), before) << "the map is destroyed";
+        if (!c.light) {
+            ASSERT_EQ(Probe::Get().hookCalls.size(), 2u);
+            EXPECT_EQ(Probe::Get().hookCalls[1].map, nullptr) << "the module no longer holds the map";
+            for (std::size_t i = madeBefore; i < Probe::Get().texturesMade.size(); ++i)
+                EXPECT_FALSE(HasProceduralData(Probe::Get().texturesMade[i]));
+        }
+
+        Recorder::ThrowFrom(Function::kNone);
+        EXPECT_NE(translate(c.light), nullptr) << "the translator is still usable";
+        EXPECT_EQ(allocator.Live(), before);
+    }
+}
+
 TEST_F(MaterialTranslationTest, MapThatCannotBeHad)
 {
     UseTarvo(true);

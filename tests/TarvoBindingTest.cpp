@@ -18,6 +18,7 @@
 #include "platform/devices/Device.h"
 #include "standins/assets/Asset.h"
 #include "standins/tarvo/Recorder.h"
+#include "tests/support/ToolkitRecord.h"
 
 namespace {
 
@@ -26,12 +27,25 @@ using Kel::Sorn::TarvoBinding;
 using norvane::platform::core::string::UTF8String;
 using Unit = qor::IDesignPropertyUnits;
 namespace Recorder = Kel::Tarvo::Recorder;
+using SornTest::RecordOf;
 
 // The folder a binding under test looks in; its folder source reads it.
 std::string gFolder;
 std::string TestFolder() { return gFolder; }
 
 std::string ToolkitFolder() { return fs::path(SORN_TEST_TOOLKIT_FILE).parent_path().string(); }
+
+// A file name for the toolkit that no other binding in this process uses, so
+// that a library loaded under it by one test is no other test's loaded toolkit.
+std::string UniqueFileName()
+{
+    static std::atomic<int> counter{0};
+#if defined(_WIN32)
+    return "SornTarvoTest-" + std::to_string(counter++) + ".dll";
+#else
+    return "libSornTarvoTest-" + std::to_string(counter++) + ".so";
+#endif
+}
 
 // An empty folder of its own, removed with everything in it.
 class ScratchFolder {
@@ -49,9 +63,10 @@ public:
         fs::remove_all(mPath, ignored);
     }
     std::string Path() const { return mPath.string(); }
-    void CopyIn(const std::string& file) const
+    std::string Path(const std::string& name) const { return (mPath / name).string(); }
+    void CopyIn(const std::string& file, const std::string& name) const
     {
-        fs::copy_file(file, mPath / Kel::Sorn::kTarvoFileName, fs::copy_options::overwrite_existing);
+        fs::copy_file(file, mPath / name, fs::copy_options::overwrite_existing);
     }
 
 private:
@@ -64,6 +79,7 @@ protected:
     void TearDown() override { Recorder::Reset(); }
 
     norvane::platform::assets::Asset mAsset;
+    Kel::Sorn::PeerCalls mPeer;
 };
 
 TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
@@ -77,7 +93,7 @@ TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
     // call (as a delay-load stub may) shows here.
     Kel::Devices::LightInstance light(nullptr);
     UTF8String key("Light");
-    binding.TranslateMirelLight(mAsset, &light, key, Unit::eFeet, 0.7f, true);
+    binding.TranslateMirelLight(mPeer, mAsset, &light, key, Unit::eFeet, 0.7f, true);
     EXPECT_TRUE(binding.IsBound());
     Recorder::Record record = Recorder::Recorded();
     ASSERT_EQ(record.lightCalls, 1);
@@ -88,16 +104,16 @@ TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
     EXPECT_EQ(record.light.photometricScale, 0.7f);
     EXPECT_TRUE(record.light.fallback);
 
-    EXPECT_EQ(binding.Device(), Recorder::RenderDeviceAnswer());
+    EXPECT_EQ(binding.Device(mPeer), Recorder::RenderDeviceAnswer());
     UTF8String tag("Tag/Glass");
     // A real map: the toolkit reads it.
     Kel::Tarvo::ProceduralTextureMap map(41);
     auto* const textures = &map;
-    EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, tag, Unit::eCentimeters, 2.5e-3f, textures),
+    EXPECT_EQ(binding.TranslateMirelMaterial(mPeer, mAsset, tag, Unit::eCentimeters, 2.5e-3f, textures),
               Recorder::MaterialAnswer());
     Kel::Devices::Effect effect(nullptr);
     Kel::Devices::EffectInstance instance(effect);
-    binding.RegisterMirelEffect(&instance, Recorder::MaterialAnswer());
+    binding.RegisterMirelEffect(mPeer, &instance, Recorder::MaterialAnswer());
 
     record = Recorder::Recorded();
     EXPECT_EQ(record.deviceCalls, 1);
@@ -114,8 +130,8 @@ TEST_F(TarvoBindingTest, BindsOnFirstCallAndForwardsEveryArgument)
     // Null answers come back as null; the toolkit is not bound again.
     Recorder::AnswerDevice(false);
     Recorder::AnswerMaterial(false);
-    EXPECT_EQ(binding.Device(), nullptr);
-    EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, tag, Unit::eMeters, 1.0f, nullptr), nullptr);
+    EXPECT_EQ(binding.Device(mPeer), nullptr);
+    EXPECT_EQ(binding.TranslateMirelMaterial(mPeer, mAsset, tag, Unit::eMeters, 1.0f, nullptr), nullptr);
     EXPECT_EQ(binding.Attempts(), 1);
 }
 
@@ -123,63 +139,138 @@ TEST_F(TarvoBindingTest, UnusableToolkitActsAsIfNoRayTracerRan)
 {
     const ScratchFolder empty;
     const ScratchFolder impostor;
-    impostor.CopyIn(SORN_TEST_NOT_A_TOOLKIT);
+    const ScratchFolder holder;
     struct Case {
         const char* why;
         std::string folder;
+        std::string fileName;
     };
+    const std::string impostorName = UniqueFileName();
+    impostor.CopyIn(SORN_TEST_NOT_A_TOOLKIT, impostorName);
+    const std::string heldName = UniqueFileName();
+    holder.CopyIn(SORN_TEST_TOOLKIT_FILE, heldName);
     const Case cases[] = {
-        {"the binary's folder is unknown", ""},
+        {"the binary's folder is unknown", "", UniqueFileName()},
         {"a relative folder is never used, even one that holds the toolkit",
-         fs::relative(ToolkitFolder(), fs::current_path()).string()},
-        {"no toolkit file in the folder", empty.Path()},
-        {"a file of that name without the toolkit's functions", impostor.Path()},
+         fs::relative(holder.Path(), fs::current_path()).string(), heldName},
+        {"no toolkit file in the folder", empty.Path(), UniqueFileName()},
+        {"a file of that name without the toolkit's functions", impostor.Path(), impostorName},
+        {"nor is one loaded: a library of that name that serves nothing", impostor.Path(), impostorName},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         gFolder = c.folder;
-        TarvoBinding binding(&TestFolder);
+        TarvoBinding binding(&TestFolder, c.fileName.c_str());
         Kel::Devices::LightInstance light(nullptr);
         UTF8String text("Light");
-        EXPECT_EQ(binding.Device(), nullptr);
-        EXPECT_EQ(binding.TranslateMirelMaterial(mAsset, text, Unit::eMeters, 1.0f, nullptr), nullptr);
-        binding.RegisterMirelEffect(nullptr, Recorder::MaterialAnswer());
-        binding.TranslateMirelLight(mAsset, &light, text, Unit::eMeters, 1.0f, false);
+        EXPECT_EQ(binding.Device(mPeer), nullptr);
+        EXPECT_EQ(binding.TranslateMirelMaterial(mPeer, mAsset, text, Unit::eMeters, 1.0f, nullptr), nullptr);
+        binding.RegisterMirelEffect(mPeer, nullptr, Recorder::MaterialAnswer());
+        binding.TranslateMirelLight(mPeer, mAsset, &light, text, Unit::eMeters, 1.0f, false);
         EXPECT_FALSE(binding.IsBound());
         EXPECT_GE(binding.Attempts(), 1);
         const Recorder::Record record = Recorder::Recorded();
         EXPECT_EQ(record.deviceCalls + record.materialCalls + record.registerCalls + record.lightCalls, 0);
     }
+    EXPECT_FALSE(Kel::Native::IsLibraryLoaded(holder.Path(heldName)));
 }
 
 TEST_F(TarvoBindingTest, FailedBindIsRetriedAtThinningIntervalsUntilItSucceeds)
 {
     const ScratchFolder folder;
+    const std::string fileName = UniqueFileName();
     gFolder = folder.Path();
-    TarvoBinding binding(&TestFolder);
+    TarvoBinding binding(&TestFolder, fileName.c_str());
 
-    EXPECT_EQ(binding.Device(), nullptr);
-    EXPECT_EQ(binding.Device(), nullptr);
+    EXPECT_EQ(binding.Device(mPeer), nullptr);
+    EXPECT_EQ(binding.Device(mPeer), nullptr);
     EXPECT_EQ(binding.Attempts(), 2) << "the call after the first failure tries again";
 
     constexpr int kCalls = 2000;
     for (int i = 0; i < kCalls; ++i)
-        EXPECT_EQ(binding.Device(), nullptr);
+        EXPECT_EQ(binding.Device(mPeer), nullptr);
     // Attempts at calls 1, 2, 4, 8, ..., 256, then at every 256th call: 15 in all.
     EXPECT_GT(binding.Attempts(), 2);
     EXPECT_LT(binding.Attempts(), 20);
 
     // A toolkit that appears later is bound within one full back-off.
-    folder.CopyIn(SORN_TEST_TOOLKIT_FILE);
+    folder.CopyIn(SORN_TEST_TOOLKIT_FILE, fileName);
     int calls = 0;
-    while (!binding.Device() && calls <= static_cast<int>(TarvoBinding::kMaxSkippedCalls))
+    while (!binding.Device(mPeer) && calls <= static_cast<int>(TarvoBinding::kMaxSkippedCalls))
         ++calls;
     EXPECT_TRUE(binding.IsBound());
-    EXPECT_TRUE(Kel::Native::IsLibraryLoaded(folder.Path() + Kel::Native::kSeparator + Kel::Sorn::kTarvoFileName));
+    EXPECT_TRUE(Kel::Native::IsLibraryLoaded(folder.Path(fileName)));
     const int attempts = binding.Attempts();
     for (int i = 0; i < 100; ++i)
-        binding.Device();
+        binding.Device(mPeer);
     EXPECT_EQ(binding.Attempts(), attempts);
+}
+
+// A host that loaded the toolkit from a folder of its own gets that one, as a
+// library bound by name would, whether or not the folder holds another copy.
+TEST_F(TarvoBindingTest, ToolkitTheHostLoadedComesBeforeTheFolder)
+{
+    for (const bool folderHoldsOne : {true, false}) {
+        SCOPED_TRACE(folderHoldsOne ? "the folder holds another copy" : "the folder holds none");
+        const ScratchFolder hosts;
+        const ScratchFolder folder;
+        const std::string fileName = UniqueFileName();
+        hosts.CopyIn(SORN_TEST_TOOLKIT_FILE, fileName);
+        if (folderHoldsOne)
+            folder.CopyIn(SORN_TEST_TOOLKIT_FILE, fileName);
+        void* const loaded = Kel::Native::OpenLibrary(hosts.Path(fileName));
+        ASSERT_NE(loaded, nullptr);
+        gFolder = folder.Path();
+        TarvoBinding binding(&TestFolder, fileName.c_str());
+
+        UTF8String key("Light");
+        binding.TranslateMirelLight(mPeer, mAsset, nullptr, key, Unit::eMeters, 1.0f, false);
+        EXPECT_NE(binding.Device(mPeer), nullptr);
+        EXPECT_EQ(binding.Attempts(), 1);
+        const Recorder::Record record = RecordOf(loaded);
+        EXPECT_EQ(record.lightCalls, 1);
+        EXPECT_EQ(record.deviceCalls, 1);
+        EXPECT_FALSE(Kel::Native::IsLibraryLoaded(folder.Path(fileName))) << "the folder's copy is not loaded";
+        EXPECT_EQ(Recorder::Recorded().lightCalls, 0) << "nor is the toolkit this test links";
+    }
+}
+
+// The material functions and the light function are bound each on their own.
+TEST_F(TarvoBindingTest, ToolkitThatLacksOneKindStillServesTheOther)
+{
+    struct Case {
+        const char* why;
+        const char* file;
+        bool materials;
+        bool light;
+    };
+    const Case cases[] = {
+        {"without the light function", SORN_TEST_TOOLKIT_WITHOUT_LIGHT, true, false},
+        {"without the material functions", SORN_TEST_TOOLKIT_WITHOUT_MATERIALS, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ScratchFolder folder;
+        const std::string fileName = UniqueFileName();
+        folder.CopyIn(c.file, fileName);
+        gFolder = folder.Path();
+        TarvoBinding binding(&TestFolder, fileName.c_str());
+
+        UTF8String text("Light");
+        binding.TranslateMirelLight(mPeer, mAsset, nullptr, text, Unit::eMeters, 1.0f, false);
+        EXPECT_TRUE(binding.IsBound());
+        EXPECT_EQ(binding.Device(mPeer) != nullptr, c.materials);
+        EXPECT_EQ(binding.TranslateMirelMaterial(mPeer, mAsset, text, Unit::eMeters, 1.0f, nullptr) != nullptr,
+                  c.materials);
+        binding.RegisterMirelEffect(mPeer, nullptr, nullptr);
+        EXPECT_EQ(binding.Attempts(), 1);
+
+        const Recorder::Record record = RecordOf(Kel::Native::OpenLibrary(folder.Path(fileName)));
+        EXPECT_EQ(record.lightCalls, c.light ? 1 : 0);
+        EXPECT_EQ(record.deviceCalls, c.materials ? 1 : 0);
+        EXPECT_EQ(record.materialCalls, c.materials ? 1 : 0);
+        EXPECT_EQ(record.registerCalls, c.materials ? 1 : 0);
+    }
 }
 
 TEST_F(TarvoBindingTest, ConcurrentFirstCallsBindOnce)
@@ -194,11 +285,12 @@ TEST_F(TarvoBindingTest, ConcurrentFirstCallsBindOnce)
         threads.emplace_back([&] {
             norvane::platform::assets::Asset asset;
             UTF8String key("Light");
+            Kel::Sorn::PeerCalls peer;
             waiting.fetch_sub(1);
             while (waiting.load() > 0)
                 std::this_thread::yield();
             for (int i = 0; i < kCallsPerThread; ++i)
-                binding.TranslateMirelLight(asset, nullptr, key, Unit::eMeters, 1.0f, false);
+                binding.TranslateMirelLight(peer, asset, nullptr, key, Unit::eMeters, 1.0f, false);
         });
     for (std::thread& thread : threads)
         thread.join();

@@ -57,7 +57,7 @@ Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asse
     // The key's string is made only for the toolkit, which takes it by reference.
     if (mOptions.UseTarvo()) {
         UTF8String text(key.data(), key.size());
-        LibraryTarvoBinding().TranslateMirelLight(asset, light, text, mOptions.SceneUnit(),
+        LibraryTarvoBinding().TranslateMirelLight(peer, asset, light, text, mOptions.SceneUnit(),
                                                   mOptions.PhotometricScale(), mOptions.UseFallback());
     }
     return peer.Threw() ? nullptr : light;

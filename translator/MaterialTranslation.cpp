@@ -138,11 +138,11 @@ Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& 
 
         if (mOptions.UseTarvo()) {
             TarvoBinding& tarvo = LibraryTarvoBinding();
-            if (tarvo.Device()) {
+            if (tarvo.Device(peer)) {
                 Tarvo::TarvoShaderInterface::AMaterial* const material = tarvo.TranslateMirelMaterial(
-                    asset, tag, mOptions.SceneUnit(), mOptions.PhotometricScale(), lent.Map());
+                    peer, asset, tag, mOptions.SceneUnit(), mOptions.PhotometricScale(), lent.Map());
                 if (material)
-                    tarvo.RegisterMirelEffect(effect, material);
+                    tarvo.RegisterMirelEffect(peer, effect, material);
             }
         }
     } // the map is taken back here, also on the returns above

@@ -16,6 +16,25 @@ Function SymbolAs(void* library, const char* name) noexcept
     return reinterpret_cast<Function>(Native::FindSymbol(library, name));
 }
 
+// What library serves: the material functions all three or none, the light
+// function on its own.
+template <class Functions>
+Functions Resolve(void* library) noexcept
+{
+    Functions functions;
+    functions.device = SymbolAs<decltype(functions.device)>(library, TarvoSymbol::kDevice);
+    functions.translateMaterial =
+        SymbolAs<decltype(functions.translateMaterial)>(library, TarvoSymbol::kTranslateMirelMaterial);
+    functions.registerEffect = SymbolAs<decltype(functions.registerEffect)>(library, TarvoSymbol::kRegisterMirelEffect);
+    functions.translateLight = SymbolAs<decltype(functions.translateLight)>(library, TarvoSymbol::kTranslateMirelLight);
+    if (!functions.device || !functions.translateMaterial || !functions.registerEffect) {
+        functions.device = nullptr;
+        functions.translateMaterial = nullptr;
+        functions.registerEffect = nullptr;
+    }
+    return functions;
+}
+
 std::string FolderOfThisLibrary() { return Native::FolderOfBinary(&LibraryTarvoBinding()); }
 
 } // namespace
@@ -27,33 +46,36 @@ TarvoBinding& LibraryTarvoBinding() noexcept
     return binding;
 }
 
-Tarvo::RenderDevice* TarvoBinding::Device()
+Tarvo::RenderDevice* TarvoBinding::Device(PeerCalls& peer)
 {
     const Functions* const bound = Bind();
-    return bound ? bound->device() : nullptr;
+    return bound && bound->device ? peer(bound->device) : nullptr;
 }
 
 Tarvo::TarvoShaderInterface::AMaterial* TarvoBinding::TranslateMirelMaterial(
-    norvane::platform::assets::IAssetInstance& asset, norvane::platform::core::string::UTF8String& tag,
+    PeerCalls& peer, norvane::platform::assets::IAssetInstance& asset, norvane::platform::core::string::UTF8String& tag,
     qor::IDesignPropertyUnits::teType unit, float photometricScale, Tarvo::ProceduralTextureMap* textures)
 {
     const Functions* const bound = Bind();
-    return bound ? bound->translateMaterial(asset, tag, unit, photometricScale, textures) : nullptr;
+    return bound && bound->translateMaterial ? peer(bound->translateMaterial, asset, tag, unit, photometricScale, textures) : nullptr;
 }
 
-void TarvoBinding::RegisterMirelEffect(Devices::EffectInstance* effect,
+void TarvoBinding::RegisterMirelEffect(PeerCalls& peer, Devices::EffectInstance* effect,
                                        Tarvo::TarvoShaderInterface::AMaterial* material)
 {
-    if (const Functions* const bound = Bind())
-        bound->registerEffect(effect, material);
+    const Functions* const bound = Bind();
+    if (bound && bound->registerEffect)
+        peer(bound->registerEffect, effect, material);
 }
 
-void TarvoBinding::TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
+void TarvoBinding::TranslateMirelLight(PeerCalls& peer, norvane::platform::assets::IAssetInstance& asset,
+                                       Devices::LightInstance* light,
                                        norvane::platform::core::string::UTF8String& key,
                                        qor::IDesignPropertyUnits::teType unit, float photometricScale, bool fallback)
 {
-    if (const Functions* const bound = Bind())
-        bound->translateLight(asset, light, key, unit, photometricScale, fallback);
+    const Functions* const bound = Bind();
+    if (bound && bound->translateLight)
+        peer(bound->translateLight, asset, light, key, unit, photometricScale, fallback);
 }
 
 const TarvoBinding::Functions* TarvoBinding::Bind() noexcept
@@ -85,30 +107,28 @@ const TarvoBinding::Functions* TarvoBinding::Bind() noexcept
 bool TarvoBinding::Attempt() noexcept
 {
     mAttempts.fetch_add(1, std::memory_order_relaxed);
+    const auto serves = [this](void* library) {
+        if (!library)
+            return false;
+        const Functions functions = Resolve<Functions>(library);
+        if (!functions.device && !functions.translateLight)
+            return false;
+        mFunctions = functions;
+        return true;
+    };
+    // The one the host loaded from wherever it keeps it, as the system loader
+    // would answer for a library bound by name.
+    if (serves(Native::FindLoadedLibrary(mFileName)))
+        return true;
     try {
         std::string path = mFolder ? mFolder() : std::string();
         // Only a known absolute folder: never the current folder or a search path.
         if (path.empty() || !Native::IsAbsolutePath(path))
             return false;
         path += Native::kSeparator;
-        path += kTarvoFileName;
-        void* const library = Native::OpenLibrary(path);
-        if (!library)
-            return false;
-        // All four or none; a library without them stays loaded, as nothing is ever unloaded.
-        Functions functions;
-        functions.device = SymbolAs<decltype(functions.device)>(library, TarvoSymbol::kDevice);
-        functions.translateMaterial =
-            SymbolAs<decltype(functions.translateMaterial)>(library, TarvoSymbol::kTranslateMirelMaterial);
-        functions.registerEffect =
-            SymbolAs<decltype(functions.registerEffect)>(library, TarvoSymbol::kRegisterMirelEffect);
-        functions.translateLight =
-            SymbolAs<decltype(functions.translateLight)>(library, TarvoSymbol::kTranslateMirelLight);
-        if (!functions.device || !functions.translateMaterial || !functions.registerEffect ||
-            !functions.translateLight)
-            return false;
-        mFunctions = functions;
-        return true;
+        path += mFileName;
+        // A library that serves neither kind stays loaded, as nothing is ever unloaded.
+        return serves(Native::OpenLibrary(path));
     } catch (...) {
         // Only the path's memory can run out here.
         return false;

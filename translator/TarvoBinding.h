@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "modules/PeerCall.h"
 #include "platform/tarvo/Toolkit.h"
 
 namespace Kel {
@@ -28,45 +29,57 @@ constexpr const char* kTranslateMirelLight =
     "RNS2_4core6string10UTF8StringEN3qor20IDesignPropertyUnits6teTypeEfb";
 } // namespace TarvoSymbol
 
-/// The toolkit's file name; it is looked for in one absolute folder only.
+/// The toolkit's file name: an already-loaded library of that name is bound
+/// first, then the file of that name in one absolute folder.
 #if defined(_WIN32)
 constexpr const char* kTarvoFileName = "KelTarvo-2_7.dll";
 #else
 constexpr const char* kTarvoFileName = "libKelTarvo-2_7.so";
 #endif
 
-/// The toolkit's four functions, bound together on first use and then for the
-/// life of the process. While it is not bound every call acts as if no ray
-/// tracer ran: Device and TranslateMirelMaterial answer null, the others do
-/// nothing. Usable from any thread; nothing here throws.
+/// The toolkit's four functions, bound on first use and then for the life of the
+/// process, from the first library that serves materials (all of Device,
+/// TranslateMirelMaterial, RegisterMirelEffect) or lights (TranslateMirelLight)
+/// or both: the library of the toolkit's file name that the process has already
+/// loaded, else the file in the folder. While a kind is not served every call
+/// for it acts as if no ray tracer ran: Device and TranslateMirelMaterial
+/// answer null, the others do nothing. Each call goes to the toolkit through the caller's PeerCalls, so a
+/// toolkit that throws answers the same and marks the caller's step. Usable from
+/// any thread; nothing here throws.
 class TarvoBinding {
 public:
     /// Where the toolkit's folder comes from; asked at each attempt to bind.
     /// An empty or relative folder fails the attempt.
     using FolderSource = std::string (*)();
 
-    /// Binds nothing yet.
-    explicit TarvoBinding(FolderSource folder) noexcept : mFolder(folder) {}
+    /// Binds nothing yet. fileName must outlive the binding.
+    explicit TarvoBinding(FolderSource folder, const char* fileName = kTarvoFileName) noexcept
+        : mFolder(folder), mFileName(fileName)
+    {
+    }
 
     TarvoBinding(const TarvoBinding&) = delete;
     TarvoBinding& operator=(const TarvoBinding&) = delete;
 
     /// The ray tracer's device; null while none runs or the toolkit is not bound.
-    Tarvo::RenderDevice* Device();
+    Tarvo::RenderDevice* Device(PeerCalls& peer);
     /// The toolkit's material for the asset; null when it has none or is not bound.
-    Tarvo::TarvoShaderInterface::AMaterial* TranslateMirelMaterial(norvane::platform::assets::IAssetInstance& asset,
+    Tarvo::TarvoShaderInterface::AMaterial* TranslateMirelMaterial(PeerCalls& peer,
+                                                                    norvane::platform::assets::IAssetInstance& asset,
                                                                     norvane::platform::core::string::UTF8String& tag,
                                                                     qor::IDesignPropertyUnits::teType unit,
                                                                     float photometricScale,
                                                                     Tarvo::ProceduralTextureMap* textures);
     /// Ties material to effect (either may be null); nothing while not bound.
-    void RegisterMirelEffect(Devices::EffectInstance* effect, Tarvo::TarvoShaderInterface::AMaterial* material);
+    void RegisterMirelEffect(PeerCalls& peer, Devices::EffectInstance* effect,
+                             Tarvo::TarvoShaderInterface::AMaterial* material);
     /// Mirrors the light (which may be null); nothing while not bound.
-    void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
+    void TranslateMirelLight(PeerCalls& peer, norvane::platform::assets::IAssetInstance& asset,
+                             Devices::LightInstance* light,
                              norvane::platform::core::string::UTF8String& key, qor::IDesignPropertyUnits::teType unit,
                              float photometricScale, bool fallback);
 
-    /// Whether the toolkit is bound; attempts nothing.
+    /// Whether a toolkit is bound, for either kind or both; attempts nothing.
     bool IsBound() const noexcept { return mBound.load(std::memory_order_acquire) != nullptr; }
     /// How many times binding has been attempted (loading the file and resolving its functions).
     int Attempts() const noexcept { return mAttempts.load(std::memory_order_relaxed); }
@@ -77,6 +90,7 @@ public:
     static constexpr std::uint32_t kMaxSkippedCalls = 255;
 
 private:
+    // The three material functions are all set or all null; the light function is on its own.
     struct Functions {
         decltype(&Tarvo::TarvoToolkit::Device) device = nullptr;
         decltype(&Tarvo::TarvoToolkit::TranslateMirelMaterial) translateMaterial = nullptr;
@@ -86,11 +100,12 @@ private:
 
     /// The bound functions, binding first if due; null while not bound.
     const Functions* Bind() noexcept;
-    /// One attempt: loads the file and resolves all four functions into mFunctions.
+    /// One attempt: finds a library that serves a kind and resolves its functions into mFunctions.
     bool Attempt() noexcept;
 
     FolderSource mFolder;
-    std::atomic<const Functions*> mBound{nullptr}; // &mFunctions once all four are resolved; never cleared
+    const char* mFileName;
+    std::atomic<const Functions*> mBound{nullptr}; // &mFunctions once a kind is served; never cleared
     std::atomic<std::uint32_t> mSkip{0};           // calls left that give up without an attempt
     std::atomic<int> mAttempts{0};
     std::mutex mMutex; // serialises attempts; guards mFunctions until published, and mNextSkip

@@ -49,6 +49,9 @@ struct Record {
     LightCall light;
 };
 
+/// The toolkit's four functions, for ThrowFrom.
+enum class Function { kNone, kDevice, kTranslateMaterial, kRegisterEffect, kTranslateLight };
+
 /// A copy of the record; safe to take while other threads call the toolkit.
 KELTARVO_API Record Recorded();
 /// Clears the record and restores the default answers.
@@ -58,6 +61,10 @@ KELTARVO_API void Reset();
 KELTARVO_API void AnswerDevice(bool answer);
 /// Whether TranslateMirelMaterial answers MaterialAnswer() or null. Defaults to true.
 KELTARVO_API void AnswerMaterial(bool answer);
+
+/// Makes function throw std::runtime_error once it has recorded its call, as a
+/// toolkit written elsewhere may. Defaults to kNone: nothing throws.
+KELTARVO_API void ThrowFrom(Function function);
 
 /// The render device Device() answers while it answers one.
 KELTARVO_API RenderDevice* RenderDeviceAnswer();

@@ -3,6 +3,7 @@
 #include "platform/tarvo/Toolkit.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include "containers/HashMap.h"
 #include "platform/core/UTF8String.h"
@@ -26,13 +27,25 @@ std::mutex gMutex; // guards everything below
 Recorder::Record gRecord;
 bool gAnswerDevice = true;
 bool gAnswerMaterial = true;
+Recorder::Function gThrowFrom = Recorder::Function::kNone;
+
+// Called with gMutex held, after the call is recorded.
+void ThrowIfAsked(Recorder::Function function)
+{
+    if (gThrowFrom == function)
+        throw std::runtime_error("the toolkit was asked to throw");
+}
 
 } // namespace
 
+// Built also without the material functions or without the light function, as
+// a toolkit that serves one kind only.
+#if !defined(SORN_TARVO_WITHOUT_MATERIALS)
 RenderDevice* TarvoToolkit::Device()
 {
     std::lock_guard<std::mutex> lock(gMutex);
     ++gRecord.deviceCalls;
+    ThrowIfAsked(Recorder::Function::kDevice);
     return gAnswerDevice ? &gRenderDevice : nullptr;
 }
 
@@ -54,6 +67,7 @@ TarvoShaderInterface::AMaterial* TarvoToolkit::TranslateMirelMaterial(norvane::p
     for (int i = 0; textures && i < textures->mEntryCount; ++i)
         if (Devices::TextureInstance** value = textures->ValueAt(i))
             gRecord.material.textureValues.push_back(*value);
+    ThrowIfAsked(Recorder::Function::kTranslateMaterial);
     return gAnswerMaterial ? &gMaterial : nullptr;
 }
 
@@ -63,8 +77,11 @@ void TarvoToolkit::RegisterMirelEffect(Devices::EffectInstance* effect, TarvoSha
     ++gRecord.registerCalls;
     gRecord.registration.effect = effect;
     gRecord.registration.material = material;
+    ThrowIfAsked(Recorder::Function::kRegisterEffect);
 }
+#endif
 
+#if !defined(SORN_TARVO_WITHOUT_LIGHT)
 void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
                          norvane::platform::core::string::UTF8String& key, qor::IDesignPropertyUnits::teType unit,
                          float photometricScale, bool fallback)
@@ -77,7 +94,9 @@ void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devic
     gRecord.light.unit = unit;
     gRecord.light.photometricScale = photometricScale;
     gRecord.light.fallback = fallback;
+    ThrowIfAsked(Recorder::Function::kTranslateLight);
 }
+#endif
 
 namespace Recorder {
 
@@ -93,6 +112,13 @@ void Reset()
     gRecord = Record();
     gAnswerDevice = true;
     gAnswerMaterial = true;
+    gThrowFrom = Function::kNone;
+}
+
+void ThrowFrom(Function function)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gThrowFrom = function;
 }
 
 void AnswerDevice(bool answer)

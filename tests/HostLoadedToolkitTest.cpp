@@ -1,0 +1,53 @@
+// A host that loaded the ray-tracing toolkit from a folder of its own runs the
+// translator library from another folder, which holds no toolkit file: the
+// translator hands lights and materials to the host's toolkit. Built into
+// notoolkit/ beside copies of the libraries it runs on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "os/DynamicLibrary.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "tests/support/PluginEnvironment.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ToolkitRecord.h"
+#include "translator/KelSorn.h"
+#include "translator/TarvoBinding.h"
+
+namespace {
+
+std::string Native(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
+
+TEST(HostLoadedToolkitTest, TranslatorUsesTheToolkitTheHostLoaded)
+{
+    std::filesystem::path beside(SORN_TEST_TRANSLATOR_FILE);
+    beside.replace_filename(Kel::Sorn::kTarvoFileName);
+    ASSERT_TRUE(Kel::Native::IsLibraryLoaded(Native(SORN_TEST_TRANSLATOR_FILE))) << "the translator library in use";
+    ASSERT_FALSE(Kel::Native::IsRegularFile(Native(beside.string()))) << "no toolkit beside the translator";
+    void* const toolkit = Kel::Native::OpenLibrary(Native(SORN_TEST_TOOLKIT_FILE));
+    ASSERT_NE(toolkit, nullptr);
+
+    SornTest::UseModule("complete");
+    SornTest::TempFolder folder;
+    norvane::platform::assets::Library::SetRoot(folder.Path());
+    folder.Write("steel.xml", R"(<bindings><desc tag="Steel"/></bindings>)");
+    norvane::platform::assets::Asset material;
+    material.SetImplementations({{"ImplementationKel", "steel.xml"}});
+    norvane::platform::assets::Asset light;
+    Kel::Devices::VirtualDevice device;
+    Kel::Sorn::SornAssetTranslator translator(device);
+    translator.Options().UseTarvo(true);
+
+    EXPECT_NE(translator.TranslateLight(light), nullptr);
+    EXPECT_NE(translator.TranslateMaterial(material), nullptr);
+    const Kel::Tarvo::Recorder::Record record = SornTest::RecordOf(toolkit);
+    EXPECT_EQ(record.lightCalls, 1);
+    EXPECT_EQ(record.deviceCalls, 1);
+    EXPECT_EQ(record.materialCalls, 1);
+    EXPECT_EQ(record.material.tag, "Steel");
+    EXPECT_EQ(record.registerCalls, 1);
+}
+
+} // namespace

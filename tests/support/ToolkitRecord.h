@@ -1,0 +1,21 @@
+// The record of one loaded copy of the stand-in toolkit: copies of the library
+// loaded from different files each keep a record of their own.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "os/DynamicLibrary.h"
+#include "standins/tarvo/Recorder.h"
+
+namespace SornTest {
+
+/// What the stand-in toolkit loaded as library was handed; an empty record, and a failure, for any other library.
+inline Kel::Tarvo::Recorder::Record RecordOf(void* library)
+{
+    using Recorded = Kel::Tarvo::Recorder::Record (*)();
+    const auto recorded =
+        reinterpret_cast<Recorded>(Kel::Native::FindSymbol(library, "_ZN3Kel5Tarvo8Recorder8RecordedEv"));
+    EXPECT_NE(recorded, nullptr) << "not the stand-in toolkit";
+    return recorded ? recorded() : Kel::Tarvo::Recorder::Record();
+}
+
+} // namespace SornTest
