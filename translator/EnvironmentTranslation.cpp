@@ -60,7 +60,7 @@ Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asse
         LibraryTarvoBinding().TranslateMirelLight(peer, asset, light, text, mOptions.SceneUnit(),
                                                   mOptions.PhotometricScale(), mOptions.UseFallback());
     }
-    return peer.Threw() ? nullptr : light;
+    return peer.Threw() ? nullptr : light; // a throw in the toolkit's step answers null too
 }
 
 Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& asset)
