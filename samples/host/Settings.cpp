@@ -143,8 +143,10 @@ public:
 
     std::string Show(const TranslationOptions& options) const override
     {
+        // The getter answers a copy: keep it alive while its buffer is read.
+        const Kel::Objects::KString path = options.FragmentLibraryPath();
         std::string text;
-        for (const wchar_t* c = options.FragmentLibraryPath().Buffer(); *c; ++c)
+        for (const wchar_t* c = path.Buffer(); *c; ++c)
             text += *c < 0x80 ? static_cast<char>(*c) : '?';
         return "\"" + text + "\"";
     }
