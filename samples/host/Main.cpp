@@ -54,11 +54,13 @@ int Run(int argc, char** argv)
     if (libraryFolder.empty() || moduleFolderGiven.empty())
         return Fail(kUsageError, "cannot tell where sorn-host lives; give the asset library and module folders");
 
+    // Resolved once, as the OS resolves it: the folder checked is the folder loaded from.
     std::error_code failure;
-    if (!std::filesystem::is_directory(std::filesystem::u8path(moduleFolderGiven), failure))
+    const std::filesystem::path moduleFolderPath =
+        std::filesystem::canonical(std::filesystem::u8path(moduleFolderGiven), failure);
+    if (failure || !std::filesystem::is_directory(moduleFolderPath, failure))
         return Fail(kModuleError, "no module folder '" + moduleFolderGiven + "'");
-    const std::string moduleFolder =
-        std::filesystem::absolute(std::filesystem::u8path(moduleFolderGiven), failure).lexically_normal().u8string();
+    const std::string moduleFolder = moduleFolderPath.u8string();
 
     std::vector<std::unique_ptr<Asset>> assets;
     if (!norvane::platform::assets::Library::Open(libraryFolder, assets, error))
