@@ -8,8 +8,9 @@ namespace Native {
 
 /// Loads the library at an absolute UTF-8 path with every symbol bound now and
 /// kept local, so a library with an unresolved dependency is refused here, not
-/// at its first call. Null on any failure. Nothing is ever unloaded.
-void* OpenLibrary(const std::string& path) noexcept;
+/// at its first call. Null on any failure, with the loader's own reason in
+/// *reason when reason is given (left alone on success). Nothing is ever unloaded.
+void* OpenLibrary(const std::string& path, std::string* reason = nullptr) noexcept;
 /// The exported symbol's address, or null.
 void* FindSymbol(void* library, const char* name) noexcept;
 /// Whether the library at that path is loaded in this process.
