@@ -1,21 +1,36 @@
 # Runs one host command and checks its exit status as well as its output, so
 # that a crash, a sanitizer's report or memcheck's error exit fails the test
 # even when the output looks right.
-#   COMMAND         the command: launcher (memcheck), emulator (cross builds), host, arguments
+#   HOST            the launcher (memcheck), the emulator (cross builds) and the host
+#   ARGS            its arguments
 #   STATUS          the exit status expected (default 0)
+#   OUTPUT_FILE     where standard output goes instead of being checked
 #   STDOUT          a regular expression standard output must match
 #   NOT_STDOUT      one it must not match
 #   STDERR          one standard error must match; without it standard error must be empty
 #   ONE_LINE_ERROR  standard error is one line "sorn-host: ..." and standard output is empty
-#   JSON            every line of standard output is a JSON value
+#   JSON            every line of standard output is a JSON object
 #   SUMMARY         key=value pairs (a.b for nested keys) the last JSON record must hold
+#   SAME_AS         other arguments whose report must be the same, but for its times
 if(NOT DEFINED STATUS)
   set(STATUS 0)
 endif()
-execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(output OUTPUT_VARIABLE out)
+if(DEFINED OUTPUT_FILE)
+  set(output OUTPUT_FILE ${OUTPUT_FILE})
+endif()
+execute_process(COMMAND ${HOST} ${ARGS} RESULT_VARIABLE status ${output} ERROR_VARIABLE err)
 # Output read under an emulator may end its lines with CR LF.
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
+
+# A report without what differs from run to run: times, the number of jobs.
+function(without_times text result)
+  string(REGEX REPLACE "\n  time [^\n]*" "" text "${text}")
+  string(REGEX REPLACE "\nTime: [^\n]*" "" text "${text}")
+  string(REGEX REPLACE "\"(milliseconds|jobs)\":[0-9.e+-]+" "" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
 
 set(failures "")
 if(NOT status STREQUAL "${STATUS}")
@@ -64,6 +79,16 @@ if(JSON)
       string(APPEND failures "summary ${CMAKE_MATCH_1} is '${value}', expected '${expected}'\n")
     endif()
   endforeach()
+endif()
+
+if(NOT SAME_AS STREQUAL "")
+  execute_process(COMMAND ${HOST} ${SAME_AS} RESULT_VARIABLE other_status OUTPUT_VARIABLE other ERROR_VARIABLE ignored)
+  string(REPLACE "\r\n" "\n" other "${other}")
+  without_times("${out}" this_report)
+  without_times("${other}" other_report)
+  if(NOT other_status STREQUAL status OR NOT this_report STREQUAL other_report)
+    string(APPEND failures "the run with '${SAME_AS}' (status ${other_status}) reports otherwise:\n${other}\n")
+  endif()
 endif()
 
 if(failures)

@@ -1,0 +1,206 @@
+#include "samples/host/Output.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+namespace SornHost {
+
+namespace {
+
+using nlohmann::json;
+
+const struct {
+    const char* code;
+    const char* meaning;
+} kReasons[] = {
+    {"no-implementation-list", "the material has no implementation list"},
+    {"no-implementation-entry", "its list has no ImplementationKel entry"},
+    {"bindings-outside-library", "the entry's bindings document is not a path inside the library"},
+    {"bindings-missing", "the bindings document is not there"},
+    {"bindings-unreadable", "the bindings document cannot be read or has no bindings/desc element"},
+    {"module-not-loaded", "the translation module did not load (the summary says why)"},
+    {"no-function", "the module has no translation function for the asset's key"},
+    {"function-answered-null", "the module's function for the key answered nothing"},
+    {"not-translatable", "a kind that is not translated by itself (texture assets); skipped"},
+};
+
+std::string Milliseconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms", value);
+    return text;
+}
+
+class TextPrinter final : public Printer {
+public:
+    explicit TextPrinter(std::ostream& out) : mOut(out) {}
+
+    void Begin(const RunInfo& info) override
+    {
+        mOut << "Asset library  " << info.library << " (" << Count(static_cast<long long>(info.assets), "asset")
+             << ")\n"
+             << "Module folder  " << info.moduleFolder << '\n';
+        mOut << "Options        " << info.options << '\n';
+    }
+
+    void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
+    {
+        mOut << "\nunreadable  " << std::filesystem::u8path(file).filename().u8string();
+        if (line > 0)
+            mOut << ", line " << line;
+        mOut << "\n";
+        Line("error", message);
+    }
+
+    void Asset(const AssetRecord& record) override
+    {
+        mOut << '\n'
+             << record.kind << "  " << record.name << "  ("
+             << std::filesystem::u8path(record.file).filename().u8string() << ")\n";
+        if (record.outcome == Outcome::Skipped) {
+            Line("", record.reasonText);
+            return;
+        }
+        Line("key", record.keyText);
+        for (const auto& [label, text] : record.holds)
+            Line(label.c_str(), text);
+        if (record.outcome == Outcome::Failed)
+            Line("failed", record.reasonText);
+        for (const Texture& texture : record.textures) {
+            const std::string size = std::to_string(texture.width) + "x" + std::to_string(texture.height);
+            Line("texture", (texture.label.empty() ? size : size + ": " + texture.label) +
+                                (texture.proceduralKept ? ", procedural data kept" : ", procedural data detached"));
+        }
+        for (const std::string& line : record.toolkit)
+            Line("toolkit", line);
+        Line("time", Milliseconds(record.milliseconds));
+    }
+
+    void Summary(const RunInfo& info, const Totals& totals) override
+    {
+        if (!info.moduleFailure.empty())
+            mOut << "\nThe translation module did not load: " << info.moduleFailure << '\n';
+        mOut << "\nSummary: " << Count(totals.assets, "asset") << ", " << totals.translated << " translated, "
+             << totals.failed << " failed; " << Count(totals.textures, "texture") << " generated, " << totals.detached
+             << " with procedural data detached";
+        if (totals.problems > 0)
+            mOut << "; " << Count(totals.problems, "description") << (totals.problems == 1 ? " was" : " were")
+                 << " not readable";
+        mOut << "\nTime: " << Milliseconds(totals.milliseconds) << " in all, with " << Count(info.jobs, "job")
+             << '\n';
+    }
+
+private:
+    void Line(const char* label, const std::string& text)
+    {
+        mOut << "  " << std::left << std::setw(12) << label << text << '\n';
+    }
+
+    std::ostream& mOut;
+};
+
+class JsonPrinter final : public Printer {
+public:
+    explicit JsonPrinter(std::ostream& out) : mOut(out) {}
+
+    void Begin(const RunInfo&) override {}
+
+    void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
+    {
+        Write({{"record", "problem"}, {"file", file}, {"line", line}, {"message", message}});
+    }
+
+    void Asset(const AssetRecord& record) override
+    {
+        json holds = json::array();
+        for (const auto& [label, text] : record.holds)
+            holds.push_back({{"what", label}, {"text", text}});
+        json textures = json::array();
+        for (const Texture& texture : record.textures)
+            textures.push_back({{"width", texture.width},
+                                {"height", texture.height},
+                                {"label", texture.label},
+                                {"procedural", texture.proceduralKept ? "kept" : "detached"}});
+        Write({{"record", "asset"},
+               {"file", record.file},
+               {"kind", record.kind},
+               {"name", record.name},
+               {"key", record.key},
+               {"outcome", OutcomeName(record.outcome)},
+               {"reason", record.reason.empty() ? json() : json(record.reason)},
+               {"message", record.reasonText.empty() ? json() : json(record.reasonText)},
+               {"holds", holds},
+               {"textures", textures},
+               {"toolkit", record.toolkit},
+               {"milliseconds", record.milliseconds}});
+    }
+
+    void Summary(const RunInfo& info, const Totals& totals) override
+    {
+        Write({{"record", "summary"},
+               {"library", info.library},
+               {"module_folder", info.moduleFolder},
+               {"module_failure", info.moduleFailure.empty() ? json() : json(info.moduleFailure)},
+               {"options", info.options},
+               {"jobs", info.jobs},
+               {"assets", totals.assets},
+               {"translated", totals.translated},
+               {"failed", totals.failed},
+               {"skipped", totals.skipped},
+               {"problems", totals.problems},
+               {"textures", totals.textures},
+               {"detached", totals.detached},
+               {"milliseconds", totals.milliseconds}});
+    }
+
+private:
+    // Names come from files: bytes that are not UTF-8 become U+FFFD rather than failing the record.
+    void Write(const json& record) { mOut << record.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'; }
+
+    std::ostream& mOut;
+};
+
+} // namespace
+
+void Totals::Add(const AssetRecord& record)
+{
+    if (record.outcome == Outcome::Skipped) {
+        ++skipped;
+        return;
+    }
+    ++assets;
+    ++(record.outcome == Outcome::Translated ? translated : failed);
+    for (const Texture& texture : record.textures) {
+        ++textures;
+        detached += texture.proceduralKept ? 0 : 1;
+    }
+}
+
+std::unique_ptr<Printer> MakePrinter(std::ostream& out, bool json)
+{
+    if (json)
+        return std::make_unique<JsonPrinter>(out);
+    return std::make_unique<TextPrinter>(out);
+}
+
+std::string Count(long long count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string ReasonCodes()
+{
+    std::string text;
+    for (const auto& reason : kReasons) {
+        std::string code = "  " + std::string(reason.code);
+        code.resize(28, ' ');
+        text += code + reason.meaning + "\n";
+    }
+    return text;
+}
+
+} // namespace SornHost
