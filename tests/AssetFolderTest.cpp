@@ -85,7 +85,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    void Write(const std::string& file, const std::string& text) { std::ofstream(root / file) << text; }
+    void Write(const std::string& file, const std::string& text)
+    {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << text;
+    }
 
     fs::path root;
 };
@@ -124,6 +128,65 @@ TEST_F(AssetFolderErrorTest, ABrokenDescriptionFailsTheWholeLibraryWithFileAndLi
             << error << "\nexpected the end: " << expected;
         EXPECT_EQ(assets.size(), 1u) << "assets untouched on failure";
     }
+}
+
+std::string Listed(const std::vector<Library::Problem>& problems)
+{
+    std::string text;
+    for (const Library::Problem& problem : problems)
+        text += problem.file + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
+    return text;
+}
+
+std::string Files(const std::vector<std::unique_ptr<Asset>>& assets, const fs::path& root)
+{
+    std::string text;
+    for (const auto& asset : assets)
+        text += fs::relative(fs::u8path(asset->File()), fs::canonical(root)).generic_string() + " ";
+    return text;
+}
+
+TEST_F(AssetFolderErrorTest, KeepingGoingListsEveryFaultAndReadsTheRest)
+{
+    Write("a.asset", "kind: light\nname: A\n");
+    Write("b.asset", "kind: shader\nname: B\ncolour: red\ntexture: textures/none.asset\n");
+    Write("c.asset", "kind: material\nname: C\ntexture: textures/none.asset\ntexture: textures/ok.asset\n");
+    Write("d.asset", "kind: material\nname: D\ntexture: textures/ok.asset\n");
+    Write("sub/e.asset", "kind: scene\nname: E\n");
+    Write("sub/deeper/f.asset", "name: F\n");
+    Write("sub-g.asset", "kind: scene\nname: G\n");
+    fs::create_directories(root / "folder.asset");
+
+    std::vector<std::unique_ptr<Asset>> assets;
+    std::vector<Library::Problem> problems;
+    std::string error;
+    ASSERT_TRUE(Library::Open(root.string(), Library::OpenSettings(), assets, problems, error)) << error;
+    EXPECT_EQ(Files(assets, root), "a.asset d.asset sub-g.asset ") << "a folder is never a description";
+    EXPECT_EQ(Listed(problems), "b.asset:1: unknown kind 'shader'\n"
+                                "b.asset:3: unknown field 'colour'\n"
+                                "textures/none.asset:0: cannot be read\n"
+                                "b.asset:4: texture 'textures/none.asset' cannot be used\n"
+                                "b.asset:0: no kind\n"
+                                "c.asset:3: texture 'textures/none.asset' cannot be used\n")
+        << "every fault of every file, a texture's own once";
+    ASSERT_EQ(Find(assets, "d.asset")->GetTextureCount(), 1);
+
+    Library::OpenSettings recursive;
+    recursive.recursive = true;
+    ASSERT_TRUE(Library::Open(root.string(), recursive, assets, problems, error)) << error;
+    EXPECT_EQ(Files(assets, root), "a.asset d.asset sub/e.asset sub-g.asset textures/material.asset "
+                                   "textures/ok.asset ")
+        << "ordered by relative path, folder by folder";
+    EXPECT_NE(Listed(problems).find("sub/deeper/f.asset:0: no kind\n"), std::string::npos) << Listed(problems);
+    EXPECT_NE(Listed(problems).find("textures/loop.asset:3: only materials use texture assets\n"), std::string::npos)
+        << "read as a texture by none, it is still checked as a description";
+
+    std::vector<std::unique_ptr<Asset>> kept(1);
+    std::vector<Library::Problem> keptProblems(2);
+    EXPECT_FALSE(Library::Open((root / "nowhere").string(), recursive, kept, keptProblems, error));
+    EXPECT_NE(error.find("no asset library folder"), std::string::npos) << error;
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(keptProblems.size(), 2u) << "untouched when the root cannot be opened";
 }
 
 TEST_F(AssetFolderErrorTest, AMissingFolderIsNamed)

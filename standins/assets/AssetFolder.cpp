@@ -36,21 +36,37 @@ std::pair<std::string, std::string> SplitAt(const std::string& text, char separa
     return {Trim(text.substr(0, at)), Trim(text.substr(at + 1))};
 }
 
+// Relative paths in listing order: folder by folder, so '/' sorts before every
+// other byte ("a/b" before "a-b", as the folder "a" comes before the file "a-b").
+bool ListedBefore(const std::string& a, const std::string& b)
+{
+    const auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&key](char x, char y) { return key(x) < key(y); });
+}
+
 // Reads description files; texture assets are shared by every material naming the same file.
 class Reader {
 public:
-    explicit Reader(std::string& error) : mError(error) {}
+    Reader(std::string root, std::vector<Problem>& problems) : mRoot(std::move(root)), mProblems(problems) {}
 
-    std::unique_ptr<Asset> Read(const fs::path& file, bool textureOnly)
+    /// The asset described by file (relative to the root), or null with its problems listed.
+    std::unique_ptr<Asset> Read(const std::string& file, bool textureOnly)
     {
-        std::ifstream in(file, std::ios::binary);
+        std::ifstream in(fs::u8path(mRoot + "/" + file), std::ios::binary);
         std::stringstream text;
         if (!in || !(text << in.rdbuf())) {
-            mError = file.u8string() + ": cannot be read";
+            Add(file, 0, "cannot be read");
             return nullptr;
         }
-        mFile = file.u8string();
+        return Parse(file, text, textureOnly);
+    }
 
+private:
+    std::unique_ptr<Asset> Parse(const std::string& file, std::istream& text, bool textureOnly)
+    {
+        const std::size_t problemsBefore = mProblems.size();
+        const auto fail = [&](std::uint64_t line, const std::string& what) { Add(file, line, what); };
         auto asset = std::make_unique<Asset>();
         std::string kind, name;
         std::vector<Asset::Entry> entries;
@@ -58,35 +74,39 @@ public:
         std::vector<std::shared_ptr<const Asset>> textures;
         bool hasType = false;
         std::string line;
-        for (mLine = 1; std::getline(text, line); ++mLine) {
+        for (std::uint64_t number = 1; std::getline(text, line); ++number) {
             line = Trim(line);
             if (line.empty() || line[0] == '#')
                 continue;
             const std::size_t colon = line.find(':');
-            if (colon == std::string::npos)
-                return Fail("expected 'field: value'");
+            if (colon == std::string::npos) {
+                fail(number, "expected 'field: value'");
+                continue;
+            }
             const std::string field = Trim(line.substr(0, colon));
             const std::string value = Trim(line.substr(colon + 1));
             if (field == "kind") {
                 if (!kind.empty())
-                    return Fail("a second kind");
-                if (std::find(std::begin(kKinds), std::end(kKinds), value) == std::end(kKinds))
-                    return Fail("unknown kind '" + value + "'");
-                kind = value;
+                    fail(number, "a second kind");
+                else if (std::find(std::begin(kKinds), std::end(kKinds), value) == std::end(kKinds))
+                    fail(number, "unknown kind '" + value + "'");
+                else
+                    kind = value;
             } else if (field == "name") {
                 if (!name.empty())
-                    return Fail("a second name");
+                    fail(number, "a second name");
                 name = value;
             } else if (field == "implementation") {
-                if (value.find('=') == std::string::npos)
-                    return Fail("expected 'implementation: <entry> = <bindings document>'");
                 auto [entry, document] = SplitAt(value, '=');
-                if (entry.empty())
-                    return Fail("an implementation entry without a name");
-                entries.push_back({entry, document});
+                if (value.find('=') == std::string::npos)
+                    fail(number, "expected 'implementation: <entry> = <bindings document>'");
+                else if (entry.empty())
+                    fail(number, "an implementation entry without a name");
+                else
+                    entries.push_back({entry, document});
             } else if (field == "type") {
                 if (hasType)
-                    return Fail("a second type");
+                    fail(number, "a second type");
                 auto [type, subtype] = SplitAt(value, '/');
                 asset->SetTypeInfo(type, subtype);
                 hasType = true;
@@ -94,113 +114,160 @@ public:
                 auto [keyword, keywordValue] = SplitAt(value, '=');
                 keywords.push_back({keyword, keywordValue});
             } else if (field == "texture") {
-                if (textureOnly)
-                    return Fail("only materials use texture assets");
-                std::shared_ptr<const Asset> texture = Texture(value);
-                if (!texture)
-                    return nullptr;
-                textures.push_back(std::move(texture));
+                if (textureOnly) {
+                    fail(number, "only materials use texture assets");
+                } else if (std::shared_ptr<const Asset> texture = Texture(value, file, number)) {
+                    textures.push_back(std::move(texture));
+                }
             } else {
-                return Fail("unknown field '" + field + "'");
+                fail(number, "unknown field '" + field + "'");
             }
         }
-        mLine = 0;
         if (kind.empty())
-            return Fail("no kind");
+            fail(0, "no kind");
         if (name.empty())
-            return Fail("no name");
-        if (textureOnly && kind != "texture")
-            return Fail("not a texture asset");
-        if (!textures.empty() && kind != "material")
-            return Fail("only materials use texture assets");
+            fail(0, "no name");
+        if (textureOnly && !kind.empty() && kind != "texture")
+            fail(0, "not a texture asset");
+        if (!textures.empty() && !kind.empty() && kind != "material")
+            fail(0, "only materials use texture assets");
+        if (mProblems.size() != problemsBefore)
+            return nullptr;
         if (!entries.empty())
             asset->SetImplementations(std::move(entries));
         asset->SetKeywords(std::move(keywords));
         asset->SetTextures(std::move(textures));
-        asset->SetDescription(kind, name, mFile);
+        asset->SetDescription(kind, name, mRoot + "/" + file);
         return asset;
     }
 
-private:
-    std::unique_ptr<Asset> Fail(const std::string& what)
+    void Add(const std::string& file, std::uint64_t line, const std::string& what)
     {
-        mError = mFile + (mLine ? ":" + std::to_string(mLine) : std::string()) + ": " + what;
-        return nullptr;
+        mProblems.push_back({file, line, what});
     }
 
     // The texture asset a material's line names, through the resolver as any
-    // other library path: relative, inside the root.
-    std::shared_ptr<const Asset> Texture(const std::string& value)
+    // other library path: relative, inside the root. A texture that cannot be
+    // read is listed once, under its own file, and then at each line naming it.
+    std::shared_ptr<const Asset> Texture(const std::string& value, const std::string& file, std::uint64_t line)
     {
         UTF8String resolved;
-        if (!GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(value.c_str()), resolved)) {
-            Fail("texture '" + value + "' is not a path inside the library");
+        const std::string prefix = mRoot + "/";
+        if (!GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(value.c_str()), resolved) ||
+            resolved.string().compare(0, prefix.size(), prefix) != 0) {
+            Add(file, line, "texture '" + value + "' is not a path inside the library");
             return nullptr;
         }
-        const std::string path = resolved.string();
-        const auto known = mTextures.find(path);
-        if (known != mTextures.end())
-            return known->second;
-
-        const std::string file = mFile;
-        const int line = mLine;
-        std::shared_ptr<const Asset> texture = Read(fs::u8path(path), true);
-        mFile = file;
-        mLine = line;
-        if (texture)
-            mTextures.emplace(path, texture);
-        return texture;
+        const std::string texture = resolved.string().substr(prefix.size());
+        auto known = mTextures.find(texture);
+        if (known == mTextures.end())
+            known = mTextures.emplace(texture, Read(texture, true)).first;
+        if (!known->second)
+            Add(file, line, "texture '" + value + "' cannot be used");
+        return known->second;
     }
 
-    std::string& mError;
-    std::string mFile;
-    int mLine = 0;
-    std::map<std::string, std::shared_ptr<const Asset>> mTextures; // by resolved file name
+    const std::string mRoot;
+    std::vector<Problem>& mProblems;
+    // By file relative to the root; null for one that could not be read.
+    std::map<std::string, std::shared_ptr<const Asset>> mTextures;
 };
+
+// The descriptions below the root, relative to it; false when the root itself cannot be listed.
+bool ListDescriptions(const std::string& root, bool recursive, std::vector<std::string>& files,
+                      std::vector<Problem>& problems)
+{
+    std::vector<std::string> folders{std::string()};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        const std::string prefix = folder.empty() ? std::string() : folder + "/";
+        std::error_code failure;
+        fs::directory_iterator entry(fs::u8path(root + "/" + folder), failure), end;
+        for (; !failure && entry != end; entry.increment(failure)) {
+            const std::string name = entry->path().filename().u8string();
+            const fs::file_type type = entry->symlink_status(failure).type();
+            if (failure)
+                break;
+            if (type == fs::file_type::directory) {
+                if (recursive)
+                    folders.push_back(prefix + name);
+            } else if (entry->path().extension() == ".asset") {
+                files.push_back(prefix + name);
+            }
+        }
+        if (failure) {
+            if (folder.empty())
+                return false;
+            problems.push_back({folder, 0, "folder cannot be listed"});
+        }
+    }
+    std::sort(files.begin(), files.end(), ListedBefore);
+    return true;
+}
+
+// The root as an absolute path without a trailing separator; empty when it is no folder.
+std::string RootOf(const std::string& folder)
+{
+    std::error_code failure;
+    if (folder.empty() || !fs::is_directory(fs::u8path(folder), failure))
+        return std::string();
+    fs::path root = fs::absolute(fs::u8path(folder), failure).lexically_normal();
+    if (failure)
+        return std::string();
+    if (!root.has_filename() && root.has_parent_path() && root != root.root_path())
+        root = root.parent_path();
+    return root.u8string();
+}
 
 } // namespace
 
-bool Open(const std::string& folder, std::vector<std::unique_ptr<Asset>>& assets, std::string& error)
+bool Open(const std::string& folder, const OpenSettings& settings, std::vector<std::unique_ptr<Asset>>& assets,
+          std::vector<Problem>& problems, std::string& error)
 {
     try {
-        std::error_code failure;
-        if (folder.empty() || !fs::is_directory(fs::u8path(folder), failure)) {
+        const std::string root = RootOf(folder);
+        if (root.empty()) {
             error = "no asset library folder '" + folder + "'";
             return false;
         }
-        fs::path root = fs::absolute(fs::u8path(folder), failure).lexically_normal();
-        if (failure) {
-            error = "no asset library folder '" + folder + "'";
-            return false;
-        }
-        if (!root.has_filename() && root.has_parent_path() && root != root.root_path())
-            root = root.parent_path(); // no trailing separator
-        SetRoot(root.u8string());
-
-        std::vector<fs::path> files;
-        for (const fs::directory_entry& entry : fs::directory_iterator(root, failure))
-            if (entry.is_regular_file(failure) && entry.path().extension() == ".asset")
-                files.push_back(entry.path());
-        if (failure) {
+        std::vector<std::string> files;
+        std::vector<Problem> found;
+        if (!ListDescriptions(root, settings.recursive, files, found)) {
             error = "asset library folder '" + folder + "' cannot be listed";
             return false;
         }
-        std::sort(files.begin(), files.end());
+        SetRoot(root);
 
         std::vector<std::unique_ptr<Asset>> read;
-        Reader reader(error);
-        for (const fs::path& file : files) {
-            std::unique_ptr<Asset> asset = reader.Read(file, false);
-            if (!asset)
-                return false;
-            read.push_back(std::move(asset));
-        }
+        read.reserve(files.size());
+        Reader reader(root, found);
+        for (const std::string& file : files)
+            if (std::unique_ptr<Asset> asset = reader.Read(file, false))
+                read.push_back(std::move(asset));
         assets = std::move(read);
+        problems = std::move(found);
         return true;
     } catch (const std::exception& exception) {
         error = "asset library folder '" + folder + "': " + exception.what();
         return false;
     }
+}
+
+bool Open(const std::string& folder, std::vector<std::unique_ptr<Asset>>& assets, std::string& error)
+{
+    std::vector<std::unique_ptr<Asset>> read;
+    std::vector<Problem> problems;
+    if (!Open(folder, OpenSettings(), read, problems, error))
+        return false;
+    if (!problems.empty()) {
+        const Problem& first = problems.front();
+        error = Root() + "/" + first.file + (first.line ? ":" + std::to_string(first.line) : std::string()) +
+                ": " + first.message;
+        return false;
+    }
+    assets = std::move(read);
+    return true;
 }
 
 } // namespace Library

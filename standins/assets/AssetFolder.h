@@ -1,6 +1,7 @@
 // An asset library kept as a folder of asset description files, one small text
 // file per asset (samples/assets/README.md describes the format).
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +13,35 @@ namespace platform {
 namespace assets {
 namespace Library {
 
+/// How a library is opened.
+struct OpenSettings {
+    /// Also reads the descriptions in subfolders, never through a link to a folder. Defaults to false.
+    bool recursive = false;
+};
+
+/// A description that could not be read.
+struct Problem {
+    std::string file;   ///< relative to the library root, '/' between folders
+    std::uint64_t line; ///< from 1; 0 when the problem is the file's as a whole
+    std::string message; ///< one line, control bytes already escaped
+};
+
 /// Makes folder the resolver's root, then reads every asset description
 /// (*.asset) at its top level, in file-name order, into assets. A material's
 /// texture assets are read from the description files its `texture` lines name,
 /// through the resolver, each file once. False, with a one-line reason in error
 /// and assets left as they were, when the folder or a description cannot be read.
 NORVANEASSETS_API bool Open(const std::string& folder, std::vector<std::unique_ptr<Asset>>& assets,
+                            std::string& error);
+
+/// Makes folder the resolver's root and reads every description it can into
+/// assets, ordered by relative path (file-name order at the top level); each
+/// one that cannot be read is skipped, and every fault found in it is added to
+/// problems in reading order (a texture's own faults just before the first line
+/// that names it). False, with a one-line reason in error and
+/// assets and problems left as they were, only when the folder cannot be opened.
+NORVANEASSETS_API bool Open(const std::string& folder, const OpenSettings& settings,
+                            std::vector<std::unique_ptr<Asset>>& assets, std::vector<Problem>& problems,
                             std::string& error);
 
 } // namespace Library
