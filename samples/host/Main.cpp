@@ -68,7 +68,9 @@ bool StderrIsTerminal()
 // One translating thread's own device, translator and report.
 struct Worker {
     Worker(const SornHost::CommandLine& line, const SornHost::ModuleCheck& module, bool withToolkit)
-        : translator(device), report(device, translator, module, line.backdrop, withToolkit)
+        : translator(device),
+          report(device, translator, module, line.backdrop, withToolkit,
+                 norvane::platform::assets::Library::Root())
     {
         line.Apply(translator.Options());
     }
@@ -200,13 +202,17 @@ int Run(int argc, char** argv)
         return Fail(kModuleError, "no module folder '" + moduleFolderGiven + "'");
     const std::string moduleFolder = moduleFolderPath.u8string();
 
+    // Keeps going past a description that cannot be read: each is listed, the rest checked.
     Assets assets;
+    std::vector<norvane::platform::assets::Library::Problem> problems;
     std::string error;
-    if (!norvane::platform::assets::Library::Open(libraryFolder, assets, error))
+    norvane::platform::assets::Library::OpenSettings openSettings;
+    openSettings.recursive = line.recursive;
+    if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error))
         return Fail(kLibraryError, error);
     if (!Select(line, assets, error))
         return Fail(kLibraryError, error);
-    if (assets.empty())
+    if (assets.empty() && problems.empty())
         return Fail(kLibraryError, "no asset descriptions (*.asset) in '" + libraryFolder + "'" +
                                        (line.kinds.empty() ? "" : " of the kinds asked for"));
     std::stable_sort(assets.begin(), assets.end(),
@@ -214,8 +220,8 @@ int Run(int argc, char** argv)
 
     Kel::Devices::Sys::SetPluginFolders({moduleFolder});
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t jobs =
-        std::min<std::size_t>(line.jobs == 0 ? cores : static_cast<std::size_t>(line.jobs), assets.size());
+    const std::size_t jobs = std::max<std::size_t>(
+        1, std::min<std::size_t>(line.jobs == 0 ? cores : static_cast<std::size_t>(line.jobs), assets.size()));
     // The toolkit keeps one record for the process: it tells one translator's calls only.
     const bool withToolkit = jobs == 1;
     SornHost::ModuleCheck module(moduleFolder);
@@ -233,6 +239,9 @@ int Run(int argc, char** argv)
     const std::unique_ptr<SornHost::Printer> printer = SornHost::MakePrinter(std::cout, line.json);
     printer->Begin(info);
     SornHost::Totals totals;
+    for (const auto& problem : problems)
+        printer->Problem(problem.file, problem.line, problem.message);
+    totals.problems = static_cast<int>(problems.size());
     const bool progress = assets.size() >= kProgressFrom && StderrIsTerminal();
     std::size_t done = 0;
     TranslateAll(assets, workers, [&](const SornHost::AssetRecord& record) {
@@ -255,6 +264,8 @@ int Run(int argc, char** argv)
 
     if (totals.failed > 0 && !module.LoadFailure().empty())
         return Fail(kModuleError, "the translation module would not load: " + module.LoadFailure());
+    if (!problems.empty())
+        return Fail(kLibraryError, SornHost::Count(totals.problems, "fault") + " in the library's descriptions");
     if (line.strict && totals.failed > 0)
         return Fail(kFailedStrict, SornHost::Count(totals.failed, "translation") + " failed");
     return kOk;

@@ -1,7 +1,6 @@
 #include "samples/host/Output.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <iomanip>
 #include <ostream>
 
@@ -49,18 +48,18 @@ public:
 
     void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
     {
-        mOut << "\nunreadable  " << std::filesystem::u8path(file).filename().u8string();
+        mOut << "\nunreadable  " << file;
         if (line > 0)
             mOut << ", line " << line;
         mOut << "\n";
-        Line("error", message);
+        Line("fault", message);
     }
 
     void Asset(const AssetRecord& record) override
     {
         mOut << '\n'
              << record.kind << "  " << record.name << "  ("
-             << std::filesystem::u8path(record.file).filename().u8string() << ")\n";
+             << record.file << ")\n";
         if (record.outcome == Outcome::Skipped) {
             Line("", record.reasonText);
             return;
@@ -88,8 +87,7 @@ public:
              << totals.failed << " failed; " << Count(totals.textures, "texture") << " generated, " << totals.detached
              << " with procedural data detached";
         if (totals.problems > 0)
-            mOut << "; " << Count(totals.problems, "description") << (totals.problems == 1 ? " was" : " were")
-                 << " not readable";
+            mOut << "; " << Count(totals.problems, "fault") << " in descriptions not read";
         mOut << "\nTime: " << Milliseconds(totals.milliseconds) << " in all, with " << Count(info.jobs, "job")
              << '\n';
     }

@@ -26,7 +26,7 @@ struct Totals {
     int translated = 0;
     int failed = 0;
     int skipped = 0;
-    int problems = 0; // descriptions that could not be read
+    int problems = 0; // faults in descriptions that could not be read
     int textures = 0;
     int detached = 0; // generated textures whose procedural data was taken off
     double milliseconds = 0;
@@ -41,6 +41,7 @@ public:
     /// Before anything else.
     virtual void Begin(const RunInfo& info) = 0;
     /// A description that could not be read, with the line that stopped it (0: the file as a whole).
+    /// file is relative to the library; message is escaped already.
     virtual void Problem(const std::string& file, std::uint64_t line, const std::string& message) = 0;
     virtual void Asset(const AssetRecord& record) = 0;
     /// Last.

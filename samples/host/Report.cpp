@@ -1,5 +1,6 @@
 #include "samples/host/Report.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -60,8 +61,13 @@ struct Report::Marks {
 };
 
 Report::Report(Kel::Devices::VirtualDevice& device, Kel::Sorn::SornAssetTranslator& translator,
-               const ModuleCheck& module, bool backdrop, bool withToolkit)
-    : mDevice(device), mTranslator(translator), mModule(module), mBackdrop(backdrop), mWithToolkit(withToolkit)
+               const ModuleCheck& module, bool backdrop, bool withToolkit, std::string root)
+    : mDevice(device),
+      mTranslator(translator),
+      mModule(module),
+      mBackdrop(backdrop),
+      mWithToolkit(withToolkit),
+      mRoot(std::filesystem::u8path(root).append("").u8string())
 {
 }
 
@@ -74,7 +80,10 @@ Report::Marks Report::Mark() const
 AssetRecord Report::Translate(Asset& asset)
 {
     AssetRecord record;
-    record.file = asset.File();
+    record.file = asset.File().compare(0, mRoot.size(), mRoot) == 0 ? asset.File().substr(mRoot.size()) : asset.File();
+#if defined(_WIN32)
+    std::replace(record.file.begin(), record.file.end(), '\\', '/');
+#endif
     record.kind = asset.Kind();
     record.name = asset.Name();
     const auto start = std::chrono::steady_clock::now();

@@ -42,7 +42,7 @@ struct Texture {
 
 /// Everything the report says of one asset.
 struct AssetRecord {
-    std::string file; // the description's path
+    std::string file; // the description's path, relative to the library
     std::string kind;
     std::string name;
     std::string key;         // the lookup key as the module sees it; empty when there is none
@@ -60,9 +60,9 @@ class Report {
 public:
     /// backdrop is the flag every environment-scene translation passes on;
     /// withToolkit says whether the toolkit's process-wide record may be read
-    /// (only while one translator runs).
+    /// (only while one translator runs); files are named relative to root.
     Report(Kel::Devices::VirtualDevice& device, Kel::Sorn::SornAssetTranslator& translator,
-           const ModuleCheck& module, bool backdrop, bool withToolkit);
+           const ModuleCheck& module, bool backdrop, bool withToolkit, std::string root);
 
     /// Translates asset as its kind says and records what came of it.
     AssetRecord Translate(norvane::platform::assets::Asset& asset);
@@ -91,6 +91,7 @@ private:
     const ModuleCheck& mModule;
     bool mBackdrop;
     bool mWithToolkit;
+    std::string mRoot; // with a separator at its end
 };
 
 } // namespace SornHost
