@@ -28,7 +28,7 @@ string(REPLACE "\r\n" "\n" err "${err}")
 function(without_times text result)
   string(REGEX REPLACE "\n  time [^\n]*" "" text "${text}")
   string(REGEX REPLACE "\nTime: [^\n]*" "" text "${text}")
-  string(REGEX REPLACE "\"(milliseconds|jobs)\":[0-9.e+-]+" "" text "${text}")
+  string(REGEX REPLACE "\"(milliseconds|read_milliseconds|jobs)\":[0-9.e+-]+" "" text "${text}")
   set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 

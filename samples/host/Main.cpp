@@ -41,6 +41,9 @@ enum Exit { kOk = 0, kLibraryError = 1, kUsageError = 2, kModuleError = 3, kFail
 
 // Libraries at least this large show progress on a terminal.
 constexpr std::size_t kProgressFrom = 1000;
+// Assets a translating thread claims at once: enough to keep the lock cold,
+// few enough that the report keeps flowing.
+constexpr std::size_t kRun = 64;
 
 int Fail(int status, const std::string& message)
 {
@@ -67,14 +70,25 @@ bool StderrIsTerminal()
 
 // One translating thread's own device, translator and report.
 struct Worker {
-    Worker(const SornHost::CommandLine& line, const SornHost::ModuleCheck& module, bool withToolkit)
-        : translator(device),
+    Worker(const SornHost::CommandLine& line, const SornHost::ModuleCheck& module, const SornHost::Printer& printer,
+           bool withToolkit)
+        : printer(printer),
+          translator(device),
           report(device, translator, module, line.backdrop, withToolkit,
                  norvane::platform::assets::Library::Root())
     {
         line.Apply(translator.Options());
     }
 
+    /// Translates asset and formats its record.
+    SornHost::AssetRecord Check(Asset& asset)
+    {
+        SornHost::AssetRecord record = report.Translate(asset);
+        record.text = printer.Format(record);
+        return record;
+    }
+
+    const SornHost::Printer& printer;
     Kel::Devices::VirtualDevice device;
     Kel::Sorn::SornAssetTranslator translator;
     SornHost::Report report;
@@ -116,35 +130,57 @@ void TranslateAll(const Assets& assets, std::vector<std::unique_ptr<Worker>>& wo
 {
     if (workers.size() == 1) {
         for (const auto& asset : assets)
-            if (!print(workers[0]->report.Translate(*asset)))
+            if (!print(workers[0]->Check(*asset)))
                 return;
         return;
     }
-    std::mutex mutex; // guards records
-    std::condition_variable ready;
-    std::vector<std::optional<SornHost::AssetRecord>> records(assets.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
+    // Threads run at most this far ahead of the report, so records waiting to
+    // be printed stay few however large the library.
+    const std::size_t window = kRun * workers.size() * 4;
+    std::mutex mutex;                    // guards records, printed and stop
+    std::condition_variable ready;       // a run of records came in
+    std::condition_variable room;        // the report moved on, or stopped
+    std::vector<std::unique_ptr<SornHost::AssetRecord>> records(assets.size());
+    std::size_t printed = 0;             // records before this one were handed to print
+    bool stop = false;
+    std::atomic<std::size_t> next{0};    // the first asset of the next run to claim
     std::vector<std::thread> threads;
     for (auto& worker : workers) {
-        threads.emplace_back([&, report = &worker->report] {
-            for (std::size_t index = next++; index < assets.size() && !stop; index = next++) {
-                SornHost::AssetRecord record = report->Translate(*assets[index]);
+        threads.emplace_back([&, checker = worker.get()] {
+            // Assets are claimed and handed over in runs, so threads seldom meet on the lock.
+            std::vector<SornHost::AssetRecord> run;
+            for (std::size_t first = next.fetch_add(kRun); first < assets.size(); first = next.fetch_add(kRun)) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    room.wait(lock, [&] { return stop || first < printed + window; });
+                    if (stop)
+                        return;
+                }
+                const std::size_t end = std::min(assets.size(), first + kRun);
+                run.clear();
+                for (std::size_t index = first; index < end; ++index)
+                    run.push_back(checker->Check(*assets[index]));
                 std::lock_guard<std::mutex> lock(mutex);
-                records[index] = std::move(record);
+                for (std::size_t index = first; index < end; ++index)
+                    records[index] = std::make_unique<SornHost::AssetRecord>(std::move(run[index - first]));
                 ready.notify_all();
             }
         });
     }
-    for (std::size_t index = 0; index < assets.size() && !stop; ++index) {
+    for (std::size_t index = 0; index < assets.size(); ++index) {
         std::unique_lock<std::mutex> lock(mutex);
-        ready.wait(lock, [&] { return records[index].has_value(); });
-        const SornHost::AssetRecord record = std::move(*records[index]);
-        records[index].reset();
+        ready.wait(lock, [&] { return records[index] != nullptr; });
+        const std::unique_ptr<SornHost::AssetRecord> record = std::move(records[index]);
         lock.unlock();
-        stop = !print(record);
+        const bool more = print(*record);
+        lock.lock();
+        printed = index + 1;
+        stop = !more;
+        if (stop || printed % kRun == 0)
+            room.notify_all();
+        if (stop)
+            break;
     }
-    stop = true;
     for (auto& thread : threads)
         thread.join();
 }
@@ -210,6 +246,8 @@ int Run(int argc, char** argv)
     openSettings.recursive = line.recursive;
     if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error))
         return Fail(kLibraryError, error);
+    const double readMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!Select(line, assets, error))
         return Fail(kLibraryError, error);
     if (assets.empty() && problems.empty())
@@ -225,9 +263,10 @@ int Run(int argc, char** argv)
     // The toolkit keeps one record for the process: it tells one translator's calls only.
     const bool withToolkit = jobs == 1;
     SornHost::ModuleCheck module(moduleFolder);
+    const std::unique_ptr<SornHost::Printer> printer = SornHost::MakePrinter(std::cout, line.json);
     std::vector<std::unique_ptr<Worker>> workers;
     while (workers.size() < jobs)
-        workers.push_back(std::make_unique<Worker>(line, module, withToolkit));
+        workers.push_back(std::make_unique<Worker>(line, module, *printer, withToolkit));
 
     SornHost::RunInfo info;
     info.library = norvane::platform::assets::Library::Root();
@@ -235,8 +274,8 @@ int Run(int argc, char** argv)
     info.moduleFolder = moduleFolder;
     info.options = SornHost::DescribeChanges(workers[0]->translator.Options());
     info.jobs = static_cast<int>(jobs);
+    info.readMilliseconds = readMilliseconds;
 
-    const std::unique_ptr<SornHost::Printer> printer = SornHost::MakePrinter(std::cout, line.json);
     printer->Begin(info);
     SornHost::Totals totals;
     for (const auto& problem : problems)
@@ -245,7 +284,7 @@ int Run(int argc, char** argv)
     const bool progress = assets.size() >= kProgressFrom && StderrIsTerminal();
     std::size_t done = 0;
     TranslateAll(assets, workers, [&](const SornHost::AssetRecord& record) {
-        printer->Asset(record);
+        printer->Write(record.text);
         totals.Add(record);
         if (progress && (++done % (assets.size() / 100) == 0 || done == assets.size()))
             std::cerr << '\r' << done << " of " << assets.size() << " assets checked" << std::flush;

@@ -1,7 +1,7 @@
 #include "samples/host/Output.h"
 
 #include <cstdio>
-#include <iomanip>
+#include <algorithm>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -34,9 +34,17 @@ std::string Milliseconds(double value)
     return text;
 }
 
+// "  label       text\n": the text report's line under an asset.
+void Line(std::string& out, const char* label, const std::string& text)
+{
+    std::string padded = std::string("  ") + label;
+    padded.resize(std::max<std::size_t>(padded.size(), 14), ' ');
+    out += padded + text + '\n';
+}
+
 class TextPrinter final : public Printer {
 public:
-    explicit TextPrinter(std::ostream& out) : mOut(out) {}
+    explicit TextPrinter(std::ostream& out) : Printer(out) {}
 
     void Begin(const RunInfo& info) override
     {
@@ -48,35 +56,33 @@ public:
 
     void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
     {
-        mOut << "\nunreadable  " << file;
-        if (line > 0)
-            mOut << ", line " << line;
-        mOut << "\n";
-        Line("fault", message);
+        std::string text = "\nunreadable  " + file + (line > 0 ? ", line " + std::to_string(line) : "") + "\n";
+        Line(text, "fault", message);
+        mOut << text;
     }
 
-    void Asset(const AssetRecord& record) override
+    std::string Format(const AssetRecord& record) const override
     {
-        mOut << '\n'
-             << record.kind << "  " << record.name << "  ("
-             << record.file << ")\n";
+        std::string text = "\n" + record.kind + "  " + record.name + "  (" + record.file + ")\n";
         if (record.outcome == Outcome::Skipped) {
-            Line("", record.reasonText);
-            return;
+            Line(text, "", record.reasonText);
+            return text;
         }
-        Line("key", record.keyText);
-        for (const auto& [label, text] : record.holds)
-            Line(label.c_str(), text);
+        Line(text, "key", record.keyText);
+        for (const auto& [label, what] : record.holds)
+            Line(text, label.c_str(), what);
         if (record.outcome == Outcome::Failed)
-            Line("failed", record.reasonText);
+            Line(text, "failed", record.reasonText);
         for (const Texture& texture : record.textures) {
             const std::string size = std::to_string(texture.width) + "x" + std::to_string(texture.height);
-            Line("texture", (texture.label.empty() ? size : size + ": " + texture.label) +
-                                (texture.proceduralKept ? ", procedural data kept" : ", procedural data detached"));
+            Line(text, "texture",
+                 (texture.label.empty() ? size : size + ": " + texture.label) +
+                     (texture.proceduralKept ? ", procedural data kept" : ", procedural data detached"));
         }
         for (const std::string& line : record.toolkit)
-            Line("toolkit", line);
-        Line("time", Milliseconds(record.milliseconds));
+            Line(text, "toolkit", line);
+        Line(text, "time", Milliseconds(record.milliseconds));
+        return text;
     }
 
     void Summary(const RunInfo& info, const Totals& totals) override
@@ -88,31 +94,24 @@ public:
              << " with procedural data detached";
         if (totals.problems > 0)
             mOut << "; " << Count(totals.problems, "fault") << " in descriptions not read";
-        mOut << "\nTime: " << Milliseconds(totals.milliseconds) << " in all, with " << Count(info.jobs, "job")
-             << '\n';
+        mOut << "\nTime: " << Milliseconds(totals.milliseconds) << " in all (reading " << Milliseconds(info.readMilliseconds)
+             << "), with " << Count(info.jobs, "job") << '\n';
     }
 
-private:
-    void Line(const char* label, const std::string& text)
-    {
-        mOut << "  " << std::left << std::setw(12) << label << text << '\n';
-    }
-
-    std::ostream& mOut;
 };
 
 class JsonPrinter final : public Printer {
 public:
-    explicit JsonPrinter(std::ostream& out) : mOut(out) {}
+    explicit JsonPrinter(std::ostream& out) : Printer(out) {}
 
     void Begin(const RunInfo&) override {}
 
     void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
     {
-        Write({{"record", "problem"}, {"file", file}, {"line", line}, {"message", message}});
+        mOut << Dump({{"record", "problem"}, {"file", file}, {"line", line}, {"message", message}});
     }
 
-    void Asset(const AssetRecord& record) override
+    std::string Format(const AssetRecord& record) const override
     {
         json holds = json::array();
         for (const auto& [label, text] : record.holds)
@@ -123,7 +122,7 @@ public:
                                 {"height", texture.height},
                                 {"label", texture.label},
                                 {"procedural", texture.proceduralKept ? "kept" : "detached"}});
-        Write({{"record", "asset"},
+        return Dump({{"record", "asset"},
                {"file", record.file},
                {"kind", record.kind},
                {"name", record.name},
@@ -139,7 +138,7 @@ public:
 
     void Summary(const RunInfo& info, const Totals& totals) override
     {
-        Write({{"record", "summary"},
+        mOut << Dump({{"record", "summary"},
                {"library", info.library},
                {"module_folder", info.moduleFolder},
                {"module_failure", info.moduleFailure.empty() ? json() : json(info.moduleFailure)},
@@ -152,17 +151,21 @@ public:
                {"problems", totals.problems},
                {"textures", totals.textures},
                {"detached", totals.detached},
-               {"milliseconds", totals.milliseconds}});
+               {"milliseconds", totals.milliseconds},
+               {"read_milliseconds", info.readMilliseconds}});
     }
 
 private:
     // Names come from files: bytes that are not UTF-8 become U+FFFD rather than failing the record.
-    void Write(const json& record) { mOut << record.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'; }
-
-    std::ostream& mOut;
+    static std::string Dump(const json& record)
+    {
+        return record.dump(-1, ' ', false, json::error_handler_t::replace) + '\n';
+    }
 };
 
 } // namespace
+
+void Printer::Write(const std::string& text) { mOut << text; }
 
 void Totals::Add(const AssetRecord& record)
 {

@@ -18,6 +18,7 @@ struct RunInfo {
     std::string moduleFailure; // empty when the module loaded
     std::string options;       // the settings that differ from their defaults
     int jobs = 1;
+    double readMilliseconds = 0; // opening the library, until every description was read
 };
 
 /// Counts for the summary.
@@ -37,15 +38,22 @@ struct Totals {
 
 class Printer {
 public:
+    explicit Printer(std::ostream& out) : mOut(out) {}
     virtual ~Printer() = default;
     /// Before anything else.
     virtual void Begin(const RunInfo& info) = 0;
     /// A description that could not be read, with the line that stopped it (0: the file as a whole).
     /// file is relative to the library; message is escaped already.
     virtual void Problem(const std::string& file, std::uint64_t line, const std::string& message) = 0;
-    virtual void Asset(const AssetRecord& record) = 0;
+    /// The report's text for one asset; safe from several threads (it writes nothing).
+    virtual std::string Format(const AssetRecord& record) const = 0;
+    /// Writes what Format answered.
+    void Write(const std::string& text);
     /// Last.
     virtual void Summary(const RunInfo& info, const Totals& totals) = 0;
+
+protected:
+    std::ostream& mOut;
 };
 
 /// A printer writing to out: JSON Lines when json, else text.

@@ -108,12 +108,25 @@ AssetRecord Report::Translate(Asset& asset)
 
 void Report::Material(Asset& asset, AssetRecord& record)
 {
-    UTF8String description;
-    UTF8String tag;
-    const bool bound = Kel::Sorn::GetImplementation(asset, UTF8String(kImplementationName), description, tag);
-    record.key = bound ? tag.string() : std::string();
-    record.keyText = bound ? "tag " + Quoted(tag.string()) + " (" + kImplementationName + " " +
-                                 Quoted(description.string()) + ")"
+    std::string document;
+    bool bound = false;
+    std::pair<std::string, std::string>* binding = nullptr;
+    if (BindingsDocument(asset, document) == Entry::Found) {
+        auto found = mBindings.find(document);
+        if (found == mBindings.end()) {
+            UTF8String description;
+            UTF8String tag;
+            const bool read = Kel::Sorn::GetImplementation(asset, UTF8String(kImplementationName), description, tag);
+            found = mBindings.emplace(document, read ? std::make_pair(description.string(), tag.string())
+                                                     : std::make_pair(std::string(), std::string()))
+                        .first;
+        }
+        binding = &found->second;
+        bound = !binding->second.empty();
+    }
+    const std::string tag = bound ? binding->second : std::string();
+    record.key = tag;
+    record.keyText = bound ? "tag " + Quoted(tag) + " (" + kImplementationName + " " + Quoted(binding->first) + ")"
                            : std::string("none (no usable ") + kImplementationName + ")";
 
     const Marks before = Mark();
@@ -125,7 +138,7 @@ void Report::Material(Asset& asset, AssetRecord& record)
             what += basic->UseIBLFlag() ? ", image-based lighting on" : ", image-based lighting off";
         record.holds.emplace_back("effect", WithLabel(what, mDevice.DebugLabel(effect)));
     } else {
-        MaterialReason(asset, tag.string(), record);
+        MaterialReason(asset, tag, record);
     }
     RecordTextures(before, record);
     RecordToolkit(before, effect != nullptr, record);
@@ -209,13 +222,11 @@ void Report::ModuleReason(AssetRecord& record, Kind kind, const std::string& key
              " answered null");
 }
 
-void Report::MaterialReason(const Asset& asset, const std::string& tag, AssetRecord& record)
+Report::Entry Report::BindingsDocument(const Asset& asset, std::string& document, std::string* names)
 {
     const norvane::platform::assets::IImplementationList* const list = asset.GetImplementationList();
     if (!list)
-        return Fail(record, "no-implementation-list", "no implementation list");
-    std::string names;
-    std::string document;
+        return Entry::NoList;
     bool found = false;
     for (std::int32_t index = 0; index < list->GetCount() && !found; ++index) {
         UTF8String name;
@@ -226,9 +237,21 @@ void Report::MaterialReason(const Asset& asset, const std::string& tag, AssetRec
             document = value.string();
             found = true;
         }
-        names += (names.empty() ? "" : ", ") + name.string();
+        if (names)
+            *names += (names->empty() ? "" : ", ") + name.string();
     }
     list->Release();
+    return found ? Entry::Found : Entry::NoEntry;
+}
+
+void Report::MaterialReason(const Asset& asset, const std::string& tag, AssetRecord& record)
+{
+    std::string names;
+    std::string document;
+    const Entry entry = BindingsDocument(asset, document, &names);
+    if (entry == Entry::NoList)
+        return Fail(record, "no-implementation-list", "no implementation list");
+    const bool found = entry == Entry::Found;
     if (!found)
         return Fail(record, "no-implementation-entry",
                     std::string("no ") + Quoted(kImplementationName) + " entry (the list has " +

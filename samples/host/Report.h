@@ -1,6 +1,7 @@
 // Translating one asset and recording, as data, what the device now holds or
 // why nothing came back; the printers in Output.h turn records into text.
 #pragma once
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,7 @@ struct AssetRecord {
     std::vector<Texture> textures;
     std::vector<std::string> toolkit; // what the ray-tracing toolkit received
     double milliseconds = 0;
+    std::string text; // the record as the report prints it, made on the translating thread
 };
 
 class Report {
@@ -90,8 +92,17 @@ private:
     Kel::Sorn::SornAssetTranslator& mTranslator;
     const ModuleCheck& mModule;
     bool mBackdrop;
+    enum class Entry { Found, NoEntry, NoList };
+    /// The value of asset's first ImplementationKel entry into document; with
+    /// names, also the names of the entries up to it.
+    static Entry BindingsDocument(const norvane::platform::assets::Asset& asset, std::string& document,
+                                  std::string* names = nullptr);
+
     bool mWithToolkit;
     std::string mRoot; // with a separator at its end
+    // Description and tag by bindings document, as GetImplementation read them
+    // (empty tag: it read none); a library names few documents many times.
+    std::map<std::string, std::pair<std::string, std::string>> mBindings;
 };
 
 } // namespace SornHost
