@@ -34,12 +34,35 @@ std::string Milliseconds(double value)
     return text;
 }
 
+// Text from files and modules as a terminal may show it: control bytes (C0,
+// DEL, and C1 in UTF-8) as \xNN, so a name cannot move the cursor or recolour
+// the screen.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        const auto following = index + 1 < text.size() ? static_cast<unsigned char>(text[index + 1]) : 0;
+        const bool c1 = byte == 0xC2 && following >= 0x80 && following <= 0x9F;
+        if (byte >= 0x20 && byte != 0x7F && !c1) {
+            out += text[index];
+            continue;
+        }
+        char escaped[16];
+        std::snprintf(escaped, sizeof escaped, c1 ? "\\xC2\\x%02X" : "\\x%02X", c1 ? following : byte);
+        out += escaped;
+        index += c1 ? 1 : 0;
+    }
+    return out;
+}
+
 // "  label       text\n": the text report's line under an asset.
 void Line(std::string& out, const char* label, const std::string& text)
 {
     std::string padded = std::string("  ") + label;
     padded.resize(std::max<std::size_t>(padded.size(), 14), ' ');
-    out += padded + text + '\n';
+    out += padded + Printable(text) + '\n';
 }
 
 class TextPrinter final : public Printer {
@@ -48,22 +71,23 @@ public:
 
     void Begin(const RunInfo& info) override
     {
-        mOut << "Asset library  " << info.library << " (" << Count(static_cast<long long>(info.assets), "asset")
+        mOut << "Asset library  " << Printable(info.library) << " (" << Count(static_cast<long long>(info.assets), "asset")
              << ")\n"
-             << "Module folder  " << info.moduleFolder << '\n';
+             << "Module folder  " << Printable(info.moduleFolder) << '\n';
         mOut << "Options        " << info.options << '\n';
     }
 
     void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
     {
-        std::string text = "\nunreadable  " + file + (line > 0 ? ", line " + std::to_string(line) : "") + "\n";
+        std::string text = "\nunreadable  " + Printable(file) + (line > 0 ? ", line " + std::to_string(line) : "") + "\n";
         Line(text, "fault", message);
         mOut << text;
     }
 
     std::string Format(const AssetRecord& record) const override
     {
-        std::string text = "\n" + record.kind + "  " + record.name + "  (" + record.file + ")\n";
+        std::string text = "\n" + Printable(record.kind) + "  " + Printable(record.name) + "  (" +
+                           Printable(record.file) + ")\n";
         if (record.outcome == Outcome::Skipped) {
             Line(text, "", record.reasonText);
             return text;
@@ -88,7 +112,7 @@ public:
     void Summary(const RunInfo& info, const Totals& totals) override
     {
         if (!info.moduleFailure.empty())
-            mOut << "\nThe translation module did not load: " << info.moduleFailure << '\n';
+            mOut << "\nThe translation module did not load: " << Printable(info.moduleFailure) << '\n';
         mOut << "\nSummary: " << Count(totals.assets, "asset") << ", " << totals.translated << " translated, "
              << totals.failed << " failed; " << Count(totals.textures, "texture") << " generated, " << totals.detached
              << " with procedural data detached";
