@@ -197,6 +197,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
     CLI::App app(kDescription, "sorn-host");
     app.footer(Footer());
     app.set_help_flag("-h,--help", "this text");
+    app.allow_windows_style_options(false); // a path may begin with "/" on Windows too
     app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(48);
     Storage storage;

@@ -34,6 +34,15 @@ std::string Text(const Kel::Objects::UString* name)
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A path with '/' between folders, as the report names files on every platform.
+std::string Slashed(std::string path)
+{
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
 std::string WithLabel(const std::string& what, const std::string& label)
 {
     return label.empty() ? what : what + ": " + label;
@@ -67,8 +76,10 @@ Report::Report(Kel::Devices::VirtualDevice& device, Kel::Sorn::SornAssetTranslat
       mModule(module),
       mBackdrop(backdrop),
       mWithToolkit(withToolkit),
-      mRoot(std::filesystem::u8path(root).append("").u8string())
+      mRoot(Slashed(root))
 {
+    if (mRoot.empty() || mRoot.back() != '/')
+        mRoot += '/';
 }
 
 Report::Marks Report::Mark() const
@@ -80,10 +91,9 @@ Report::Marks Report::Mark() const
 AssetRecord Report::Translate(Asset& asset)
 {
     AssetRecord record;
-    record.file = asset.File().compare(0, mRoot.size(), mRoot) == 0 ? asset.File().substr(mRoot.size()) : asset.File();
-#if defined(_WIN32)
-    std::replace(record.file.begin(), record.file.end(), '\\', '/');
-#endif
+    record.file = Slashed(asset.File());
+    if (record.file.compare(0, mRoot.size(), mRoot) == 0)
+        record.file.erase(0, mRoot.size());
     record.kind = asset.Kind();
     record.name = asset.Name();
     const auto start = std::chrono::steady_clock::now();
