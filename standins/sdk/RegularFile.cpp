@@ -218,37 +218,47 @@ FileFault StatFault()
     }
 }
 
+enum class Naming { Same, Other, Unknown };
+
 // Whether the open descriptor is the file at path, as far as the OS tells.
-bool Names(int fd, const std::string& path)
+Naming Names(int fd, const std::string& path)
 {
 #if defined(__linux__)
+    static const bool kProcFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (!kProcFds)
+        return Naming::Unknown;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link, target, sizeof target);
     if (length < 0)
-        return true; // no /proc: the check before the open stands alone
-    return static_cast<std::size_t>(length) == path.size() && path.compare(0, path.size(), target, length) == 0;
+        return Naming::Other;
+    const bool same = static_cast<std::size_t>(length) == path.size() && path.compare(0, path.size(), target, length) == 0;
+    return same ? Naming::Same : Naming::Other;
 #else
     (void)fd;
     (void)path;
-    return true;
+    return Naming::Unknown;
 #endif
 }
 
-// Reads path; with expected, the file opened must resolve to it.
-FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
+// Reads path; with expected, the file opened must resolve to it. With plain,
+// path is taken to be resolved already: a link is not followed, and only a
+// read of the file that expected names counts (plain is cleared otherwise).
+FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                    bool* plain = nullptr)
 {
     // Looked at before opening: opening a device can act on it.
     struct stat named;
     if (!path || !*path)
         return FileFault::Missing;
-    if (::stat(path, &named) != 0)
+    const bool follow = !plain;
+    if ((follow ? ::stat(path, &named) : ::lstat(path, &named)) != 0)
         return StatFault();
     if (!S_ISREG(named.st_mode))
         return FileFault::NotRegular;
     // Non-blocking, so a FIFO swapped in after the stat cannot hold the open.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return StatFault();
     const FdCloser closer{fd};
@@ -256,8 +266,15 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
         opened.st_ino != named.st_ino || opened.st_size < 0)
         return FileFault::NotRegular;
-    if (expected && !Names(fd, *expected))
-        return FileFault::Outside;
+    if (expected) {
+        const Naming naming = Names(fd, *expected);
+        if (naming != Naming::Same && plain) {
+            *plain = false;
+            return FileFault::Unreadable;
+        }
+        if (naming == Naming::Other)
+            return FileFault::Outside;
+    }
     if (static_cast<unsigned long long>(opened.st_size) > maxBytes)
         return FileFault::TooLarge;
     bytes.clear();
@@ -325,9 +342,36 @@ bool LiesBelow(const std::string& root, const std::string& resolved, std::string
     return true;
 }
 
+// Whether path lies below root with no empty, "." or ".." step, as a path that
+// the OS resolved or a folder listing gave does.
+bool LiesPlainlyBelow(const std::string& root, const std::string& path)
+{
+    std::string relative;
+    if (!LiesBelow(root, path, &relative))
+        return false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = relative.find('/', start);
+        const std::string step = relative.substr(start, end == std::string::npos ? end : end - start);
+        if (step.empty() || step == "." || step == "..")
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
 FileFault ReadRegularFileBelow(const std::string& root, const std::string& path, std::size_t maxBytes,
                                std::string& bytes)
 {
+#if defined(__linux__)
+    // Most files are read as named, with no link on the way: the name of what
+    // was opened then proves it lies below root, without resolving first.
+    if (LiesPlainlyBelow(root, path)) {
+        bool plain = true;
+        if (ReadFault(path.c_str(), maxBytes, bytes, &path, &plain) == FileFault::None && plain)
+            return FileFault::None;
+    }
+#endif
     std::string resolved;
     const FileFault fault = ResolvePath(path, resolved);
     if (fault != FileFault::None)
