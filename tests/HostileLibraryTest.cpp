@@ -193,14 +193,19 @@ TEST(HostileLibraryTest, EachClassInAProcessOfItsOwn)
         limits.time = std::chrono::seconds(20);
         const SornTest::ChildOutcome outcome = SornTest::RunChild(argv, limits);
         EXPECT_EQ(SornTest::HowItEnded(outcome, limits), "");
-        EXPECT_EQ(outcome.out, row.assets + "asset good.asset\n" + row.problems);
-        EXPECT_EQ(outcome.out.find(kSecret), std::string::npos) << "something outside the library was read";
-        for (const char c : outcome.out)
+        // The helper's own peak ends its output; the child's rusage would count the pages it shared with us.
+        const std::size_t peakAt = outcome.out.rfind("peak ");
+        ASSERT_NE(peakAt, std::string::npos) << outcome.out;
+        const long peakKb = std::stol(outcome.out.substr(peakAt + 5));
+        const std::string out = outcome.out.substr(0, peakAt);
+        EXPECT_EQ(out, row.assets + "asset good.asset\n" + row.problems);
+        EXPECT_EQ(out.find(kSecret), std::string::npos) << "something outside the library was read";
+        for (const char c : out)
             EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "a raw control byte " << int(c);
         if (row.why == rows.front().why) {
-            controlPeakKb = outcome.peakKb;
+            controlPeakKb = peakKb;
         } else if (!SornTest::kUnderSanitizer) {
-            EXPECT_LT(outcome.peakKb, controlPeakKb + 16 * 1024) << "memory grew with the file";
+            EXPECT_LT(peakKb, controlPeakKb + 16 * 1024) << "memory grew with the file";
         }
     }
     close(master);

@@ -2,14 +2,31 @@
 // that run each hostile library in a process of its own.
 //   LibraryReader [--recursive] <folder>
 // Output: "asset <file>" per asset read (relative to the library), then
-// "problem <file>:<line>: <message>" per fault; on failure "error <reason>".
+// "problem <file>:<line>: <message>" per fault, then "peak <kB>", the largest
+// resident set of this program itself (none of it from the process that
+// started it); on failure "error <reason>".
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "standins/assets/AssetFolder.h"
 
 namespace Library = norvane::platform::assets::Library;
+
+namespace {
+
+// VmHWM: the peak of this program's memory since it was started, in kB; -1 when unknown.
+long PeakKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,5 +53,6 @@ int main(int argc, char** argv)
     for (const Library::Problem& problem : problems)
         std::printf("problem %s:%llu: %s\n", problem.file.c_str(), static_cast<unsigned long long>(problem.line),
                     problem.message.c_str());
+    std::printf("peak %ld\n", PeakKb());
     return std::fflush(stdout) == 0 ? 0 : 3;
 }
