@@ -181,6 +181,14 @@ TEST_F(AssetFolderErrorTest, KeepingGoingListsEveryFaultAndReadsTheRest)
     EXPECT_NE(Listed(problems).find("textures/loop.asset:3: only materials use texture assets\n"), std::string::npos)
         << "read as a texture by none, it is still checked as a description";
 
+    Write("textures/nameless.asset", "kind: texture\n");
+    Write("d.asset", "kind: material\nname: D\ntexture: textures/nameless.asset\n");
+    ASSERT_TRUE(Library::Open(root.string(), recursive, assets, problems, error)) << error;
+    const std::string listed = Listed(problems);
+    const std::string nameless = "textures/nameless.asset:0: no name\n";
+    ASSERT_NE(listed.find(nameless), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(nameless), listed.rfind(nameless)) << "read as a texture and as a description, listed once";
+
     std::vector<std::unique_ptr<Asset>> kept(1);
     std::vector<Library::Problem> keptProblems(2);
     EXPECT_FALSE(Library::Open((root / "nowhere").string(), recursive, kept, keptProblems, error));
@@ -267,6 +275,32 @@ TEST_F(AssetFolderErrorTest, ALoopingLinkFailsTheWholeLibraryWhereverItIsListed)
     EXPECT_FALSE(Library::Open(root.string(), assets, error));
     EXPECT_EQ(error, fs::canonical(root).string() + "/m.asset: a link that loops");
 }
+
+#if defined(_WIN32)
+// Elsewhere the hostile-library table holds these, in child processes.
+TEST_F(AssetFolderErrorTest, OnlyRegularFilesWithinTheCapAreRead)
+{
+    const std::size_t cap = Library::kMaxDescriptionBytes;
+    const std::string light = "kind: light\nname: L\n";
+    Write("at-cap.asset", light + "#" + std::string(cap - light.size() - 2, '-') + "\n");
+    Write("over-cap.asset", light + "#" + std::string(cap - light.size() - 1, '-') + "\n");
+    Write("bom.asset", "\xEF\xBB\xBF" + light);
+    Write("huge.asset", light);
+    fs::resize_file(root / "huge.asset", std::uintmax_t(4) << 30);
+    Write("m.asset", "kind: material\nname: M\ntexture: textures/folder.asset\n");
+    fs::create_directories(root / "textures" / "folder.asset");
+
+    std::vector<std::unique_ptr<Asset>> assets;
+    std::vector<Library::Problem> problems;
+    std::string error;
+    ASSERT_TRUE(Library::Open(root.string(), Library::OpenSettings(), assets, problems, error)) << error;
+    EXPECT_EQ(Files(assets, root), "at-cap.asset bom.asset ");
+    EXPECT_EQ(Listed(problems), "huge.asset:0: larger than 1 MiB\n"
+                                "textures/folder.asset:0: not a regular file\n"
+                                "m.asset:3: texture 'textures/folder.asset' cannot be used\n"
+                                "over-cap.asset:0: larger than 1 MiB\n");
+}
+#endif
 
 TEST_F(AssetFolderErrorTest, AMissingFolderIsNamed)
 {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
+#include <tuple>
 
 #include "standins/sdk/RegularFile.h"
 
@@ -140,7 +142,7 @@ public:
 private:
     std::unique_ptr<Asset> Parse(const std::string& file, const std::string& text, bool textureOnly)
     {
-        const std::size_t problemsBefore = mProblems.size();
+        const std::uint64_t faultsBefore = mFaults;
         const auto fail = [&](std::uint64_t line, const std::string& what) { Add(file, line, what); };
         auto asset = std::make_unique<Asset>();
         std::string kind, name;
@@ -209,7 +211,7 @@ private:
             fail(0, "not a texture asset");
         if (!textures.empty() && !kind.empty() && kind != "material")
             fail(0, "only materials use texture assets");
-        if (mProblems.size() != problemsBefore)
+        if (mFaults != faultsBefore)
             return nullptr;
         if (!entries.empty())
             asset->SetImplementations(std::move(entries));
@@ -219,9 +221,12 @@ private:
         return asset;
     }
 
+    // Listed once: read recursively, a texture is read both as a texture and as a description.
     void Add(const std::string& file, std::uint64_t line, const std::string& what)
     {
-        mProblems.push_back({Escaped(file, 4096), line, what});
+        ++mFaults;
+        if (mListed.emplace(file, line, what).second)
+            mProblems.push_back({Escaped(file, 4096), line, what});
     }
 
     // The texture asset a material's line names, through the resolver as any
@@ -246,6 +251,8 @@ private:
 
     const std::string mRoot;
     std::vector<Problem>& mProblems;
+    std::uint64_t mFaults = 0; // found, listed or not
+    std::set<std::tuple<std::string, std::uint64_t, std::string>> mListed;
     // By file relative to the root; null for one that could not be read.
     std::map<std::string, std::shared_ptr<const Asset>> mTextures;
 };
