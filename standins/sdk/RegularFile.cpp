@@ -24,6 +24,10 @@ namespace {
 /// Bytes read per call.
 constexpr std::size_t kChunkBytes = 16 * 1024;
 
+// Bytes to ask for with left bytes still allowed: one past them at most, enough
+// to tell that the file grew beyond its cap.
+std::size_t ChunkToRead(std::size_t left) { return left < kChunkBytes ? left + 1 : kChunkBytes; }
+
 } // namespace
 
 #if defined(_WIN32)
@@ -165,7 +169,7 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
     char chunk[kChunkBytes];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file, chunk, static_cast<DWORD>(sizeof chunk), &read, nullptr))
+        if (!ReadFile(file, chunk, static_cast<DWORD>(ChunkToRead(maxBytes - bytes.size())), &read, nullptr))
             return FileFault::Unreadable;
         if (read == 0)
             return FileFault::None;
@@ -281,7 +285,7 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
     bytes.reserve(static_cast<std::size_t>(opened.st_size));
     char chunk[kChunkBytes];
     for (;;) {
-        const ssize_t read = ::read(fd, chunk, sizeof chunk);
+        const ssize_t read = ::read(fd, chunk, ChunkToRead(maxBytes - bytes.size()));
         if (read < 0) {
             if (errno == EINTR)
                 continue;
