@@ -88,7 +88,7 @@ protected:
     void Write(const std::string& file, const std::string& text)
     {
         fs::create_directories((root / file).parent_path());
-        std::ofstream(root / file) << text;
+        std::ofstream(root / file, std::ios::binary) << text; // sizes as written, on Windows too
     }
 
     fs::path root;

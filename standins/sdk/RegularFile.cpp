@@ -149,8 +149,13 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return OpenFault();
+    if (file == INVALID_HANDLE_VALUE) {
+        // A folder is not opened this way at all: say what it is rather than why.
+        const FileFault fault = OpenFault();
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return folder ? FileFault::NotRegular : fault;
+    }
     const HandleCloser closer{file};
     // A link may still lead to a device or a pipe; only disk files are read.
     BY_HANDLE_FILE_INFORMATION information;
