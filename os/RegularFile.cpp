@@ -1,4 +1,4 @@
-#include "standins/sdk/RegularFile.h"
+#include "os/RegularFile.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -13,7 +13,8 @@
 
 #include <cstring>
 
-namespace sornsdk_cm_infra {
+namespace Kel {
+namespace Native {
 
 namespace {
 
@@ -172,4 +173,5 @@ bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes)
 
 #endif
 
-} // namespace sornsdk_cm_infra
+} // namespace Native
+} // namespace Kel
