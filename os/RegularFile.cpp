@@ -168,6 +168,11 @@ bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes)
         if (static_cast<std::size_t>(read) > maxBytes - bytes.size())
             return false;
         bytes.append(chunk, static_cast<std::size_t>(read));
+        // A short read of a regular file that gave all its size stands at the
+        // end: no second call is needed to see it.
+        if (static_cast<std::size_t>(read) < sizeof chunk &&
+            bytes.size() >= static_cast<std::size_t>(opened.st_size))
+            return true;
     }
 }
 

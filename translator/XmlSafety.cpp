@@ -146,45 +146,44 @@ QuietLibxml2::QuietLibxml2() noexcept
     // libxml2's first initialisation is not safe against a second thread doing the same.
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
-    mGeneric = xmlGenericError;
-    mGenericContext = xmlGenericErrorContext;
-    mStructured = xmlStructuredError;
-    mStructuredContext = xmlStructuredErrorContext;
+    mGenericAt = &xmlGenericError;
+    mGenericContextAt = &xmlGenericErrorContext;
+    mStructuredAt = &xmlStructuredError;
+    mStructuredContextAt = &xmlStructuredErrorContext;
+    // Each of these, as a host may set it, would load, expand, validate or report.
+    int* const defaults[] = {&xmlSubstituteEntitiesDefaultValue, &xmlLoadExtDtdDefaultValue,
+                             &xmlDoValidityCheckingDefaultValue, &xmlPedanticParserDefaultValue,
+                             &xmlGetWarningsDefaultValue,        &xmlParserDebugEntities};
+    static_assert(sizeof defaults == sizeof mDefaultsAt, "one slot per default");
+
+    mGeneric = *mGenericAt;
+    mGenericContext = *mGenericContextAt;
+    mStructured = *mStructuredAt;
+    mStructuredContext = *mStructuredContextAt;
+    for (std::size_t i = 0; i < sizeof defaults / sizeof defaults[0]; ++i) {
+        mDefaultsAt[i] = defaults[i];
+        mDefaults[i] = *defaults[i];
+        *defaults[i] = 0;
+    }
     std::memset(&mLastError, 0, sizeof mLastError);
     if (xmlErrorPtr last = xmlGetLastError())
         xmlCopyError(last, &mLastError);
-    mSubstituteEntities = xmlSubstituteEntitiesDefaultValue;
-    mLoadExternalDtd = xmlLoadExtDtdDefaultValue;
-    mValidate = xmlDoValidityCheckingDefaultValue;
-    mPedantic = xmlPedanticParserDefaultValue;
-    mWarnings = xmlGetWarningsDefaultValue;
-    mDebugEntities = xmlParserDebugEntities;
 
     tOutOfMemory = false;
-    xmlGenericError = IgnoreGeneric;
-    xmlGenericErrorContext = nullptr;
-    xmlStructuredError = RecordStructured;
-    xmlStructuredErrorContext = nullptr;
-    xmlSubstituteEntitiesDefaultValue = 0;
-    xmlLoadExtDtdDefaultValue = 0;
-    xmlDoValidityCheckingDefaultValue = 0;
-    xmlPedanticParserDefaultValue = 0;
-    xmlGetWarningsDefaultValue = 0;
-    xmlParserDebugEntities = 0;
+    *mGenericAt = IgnoreGeneric;
+    *mGenericContextAt = nullptr;
+    *mStructuredAt = RecordStructured;
+    *mStructuredContextAt = nullptr;
 }
 
 QuietLibxml2::~QuietLibxml2()
 {
-    xmlParserDebugEntities = mDebugEntities;
-    xmlGetWarningsDefaultValue = mWarnings;
-    xmlPedanticParserDefaultValue = mPedantic;
-    xmlDoValidityCheckingDefaultValue = mValidate;
-    xmlLoadExtDtdDefaultValue = mLoadExternalDtd;
-    xmlSubstituteEntitiesDefaultValue = mSubstituteEntities;
-    xmlGenericError = mGeneric;
-    xmlGenericErrorContext = mGenericContext;
-    xmlStructuredError = mStructured;
-    xmlStructuredErrorContext = mStructuredContext;
+    for (std::size_t i = 0; i < sizeof mDefaults / sizeof mDefaults[0]; ++i)
+        *mDefaultsAt[i] = mDefaults[i];
+    *mGenericAt = mGeneric;
+    *mGenericContextAt = mGenericContext;
+    *mStructuredAt = mStructured;
+    *mStructuredContextAt = mStructuredContext;
     if (mLastError.code == XML_ERR_OK)
         xmlResetLastError();
     else if (xmlErrorPtr last = xmlGetLastError())

@@ -55,17 +55,20 @@ public:
     bool OutOfMemory() const noexcept;
 
 private:
+    // Where the calling thread keeps each setting; libxml2 answers each address
+    // through a call of its own, so they are asked once.
+    xmlGenericErrorFunc* mGenericAt;
+    void** mGenericContextAt;
+    xmlStructuredErrorFunc* mStructuredAt;
+    void** mStructuredContextAt;
+    int* mDefaultsAt[6];
+
     xmlGenericErrorFunc mGeneric;
     void* mGenericContext;
     xmlStructuredErrorFunc mStructured;
     void* mStructuredContext;
+    int mDefaults[6];
     xmlError mLastError;
-    int mSubstituteEntities;
-    int mLoadExternalDtd;
-    int mValidate;
-    int mPedantic;
-    int mWarnings;
-    int mDebugEntities;
 };
 
 } // namespace Xml
