@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "os/RegularFile.h"
 #include "platform/assets/AssetInstance.h"
 #include "platform/core/UTF8String.h"
-#include "os/RegularFile.h"
 #include "platform/sdk/XmlHelper.h"
 #include "translator/XmlSafety.h"
 
