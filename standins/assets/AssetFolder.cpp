@@ -7,7 +7,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "standins/sdk/RegularFile.h"
+#include "os/RegularFile.h"
 
 namespace norvane {
 namespace platform {
@@ -17,7 +17,7 @@ namespace Library {
 namespace {
 
 namespace fs = std::filesystem;
-using sornsdk_cm_infra::FileFault;
+using Kel::Native::FileFault;
 
 const char* const kKinds[] = {"material", "environment", "light", "scene", "texture"};
 
@@ -131,7 +131,7 @@ public:
     {
         std::string bytes;
         const FileFault fault =
-            sornsdk_cm_infra::ReadRegularFileBelow(mRoot, mRoot + "/" + file, kMaxDescriptionBytes, bytes);
+            Kel::Native::ReadRegularFileBelow(mRoot, mRoot + "/" + file, kMaxDescriptionBytes, bytes);
         if (fault != FileFault::None) {
             Add(file, 0, FaultText(fault));
             return nullptr;
@@ -237,7 +237,7 @@ private:
         UTF8String resolved;
         std::string texture;
         if (!GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(value.c_str()), resolved) ||
-            !sornsdk_cm_infra::LiesBelow(mRoot, resolved.string(), &texture)) {
+            !Kel::Native::LiesBelow(mRoot, resolved.string(), &texture)) {
             Add(file, line, "texture '" + Escaped(value) + "' is not a path inside the library");
             return nullptr;
         }
@@ -296,7 +296,7 @@ std::string RootOf(const std::string& folder)
 {
     std::string root;
     std::error_code failure;
-    if (sornsdk_cm_infra::ResolvePath(folder, root) != FileFault::None ||
+    if (Kel::Native::ResolvePath(folder, root) != FileFault::None ||
         !fs::is_directory(fs::u8path(root), failure))
         return std::string();
     return root;
