@@ -1,0 +1,95 @@
+#include "Registry.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+// Built by the DLL's start-up code, destroyed when the DLL is unloaded.
+const std::string greetingText = std::string("hello from ") + "the probe DLL";
+
+struct UnloadWatch {
+    int* flag = nullptr;
+    ~UnloadWatch()
+    {
+        if (flag)
+            *flag = 1;
+    }
+};
+UnloadWatch unloadWatch;
+
+// Kept out of line so that the throw and the catch sit in different frames.
+__declspec(noinline) std::vector<char> exhaust()
+{
+    return std::vector<char>(SIZE_MAX / 2);
+}
+} // namespace
+
+namespace Probe {
+
+struct Registry::Names {
+    std::map<std::string, int, std::less<>> counts;
+};
+
+Registry::Registry() : names(new Names) {}
+
+Registry::~Registry()
+{
+    delete names;
+}
+
+int Registry::add(const char* name)
+{
+    return ++names->counts[name];
+}
+
+int Registry::count(const char* name) const
+{
+    const auto found = names->counts.find(std::string(name));
+    return found == names->counts.end() ? 0 : found->second;
+}
+
+bool Registry::survivesExhaustion() const
+{
+    try {
+        return exhaust().empty();
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
+
+int Registry::countVirtually(const char* name) const
+{
+    return count(name);
+}
+
+void throwLengthError()
+{
+    std::string text;
+    text.resize(text.max_size() + 1);
+}
+
+void throwBadAlloc()
+{
+    exhaust();
+}
+
+const char* greeting()
+{
+    return greetingText.c_str();
+}
+
+void watchUnload(int* flag)
+{
+    unloadWatch.flag = flag;
+}
+
+} // namespace Probe
+
+Probe::Registry* CreateRegistry()
+{
+    return new Probe::Registry;
+}
