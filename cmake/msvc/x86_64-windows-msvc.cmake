@@ -10,9 +10,7 @@
 # functions, timespec) or mend a clash with clang (winnt.h). The static part of
 # the runtime (start-up code, exit list, operator new/delete, the type_info
 # vtable, libc++'s extern templates, long-double math) is the library in
-# runtime/, which each executable and DLL links:
-#   add_subdirectory(${SORN_MSVC_DIR}/runtime sorn-msvc-runtime)
-#   target_link_libraries(target PRIVATE SornMsvcRuntime)
+# runtime/, which LinkRuntime.cmake links into every target of the project.
 # Programs run under Wine through cmake/wine-run.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
@@ -66,6 +64,7 @@ set(CMAKE_CXX_STANDARD_LIBRARIES "${SORN_MSVC_SYSTEM_LIBRARIES}" CACHE STRING ""
 
 # The compiler checks cannot link a program before the runtime is built.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_PROJECT_INCLUDE ${SORN_MSVC_DIR}/LinkRuntime.cmake)
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
