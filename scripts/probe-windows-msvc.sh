@@ -38,6 +38,8 @@ expected_exports=(
     "void __cdecl Probe::throwLengthError(void)"
     "void __cdecl Probe::watchUnload(int *)"
     "CreateRegistry"
+    "CallsOnThisThread"
+    "SharedStaticBuilds"
 )
 demangle() {
     local name

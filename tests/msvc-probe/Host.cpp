@@ -84,6 +84,32 @@ void useImported()
     check(hostText == "host static", "the host's static objects are built");
 }
 
+// Each thread counts its own calls and touches the DLL's function-local static.
+DWORD WINAPI useFromThread(void* result)
+{
+    const bool ownCount = CallsOnThisThread() == 1 && CallsOnThisThread() == 2;
+    const bool builtOnce = SharedStaticBuilds() == 1;
+    *static_cast<bool*>(result) = ownCount && builtOnce;
+    return 0;
+}
+
+void useFromThreads()
+{
+    constexpr int threadCount = 4;
+    HANDLE threads[threadCount] = {};
+    bool results[threadCount] = {};
+    for (int i = 0; i < threadCount; ++i)
+        threads[i] = CreateThread(nullptr, 0, useFromThread, &results[i], 0, nullptr);
+    WaitForMultipleObjects(threadCount, threads, TRUE, INFINITE);
+    bool all = true;
+    for (int i = 0; i < threadCount; ++i) {
+        CloseHandle(threads[i]);
+        all = all && results[i];
+    }
+    check(all, "threads: each has its own thread_local, the function-local static is built once");
+    check(CallsOnThisThread() == 1, "threads: the main thread's thread_local is its own");
+}
+
 void useLoaded()
 {
     const HMODULE plugin = LoadLibraryW(L"ProbePlugin.dll");
@@ -116,6 +142,7 @@ void useLoaded()
 int main()
 {
     useImported();
+    useFromThreads();
     useLoaded();
     std::printf("%s\n", failures == 0 ? "probe passed" : "probe FAILED");
     return failures == 0 ? 0 : 1;

@@ -1,5 +1,8 @@
 #include "Registry.h"
 
+#include <windows.h>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +23,20 @@ struct UnloadWatch {
     }
 };
 UnloadWatch unloadWatch;
+
+thread_local int callsOnThisThread = 0;
+
+std::atomic<int> sharedBuilds{0};
+struct SlowToBuild {
+    SlowToBuild()
+    {
+        ++sharedBuilds;
+        // Long enough for the other threads to arrive while it is being built.
+        Sleep(50);
+        built = true;
+    }
+    bool built = false;
+};
 
 // Kept out of line so that the throw and the catch sit in different frames.
 __declspec(noinline) std::vector<char> exhaust()
@@ -92,4 +109,15 @@ void watchUnload(int* flag)
 Probe::Registry* CreateRegistry()
 {
     return new Probe::Registry;
+}
+
+int CallsOnThisThread()
+{
+    return ++callsOnThisThread;
+}
+
+int SharedStaticBuilds()
+{
+    static const SlowToBuild shared;
+    return shared.built ? sharedBuilds.load() : 0;
 }

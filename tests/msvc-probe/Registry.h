@@ -49,4 +49,8 @@ extern "C" {
 /// What the host finds with GetProcAddress after LoadLibraryW.
 PROBE_API Probe::Registry* CreateRegistry();
 typedef Probe::Registry* (*CreateRegistryFunction)();
+/// Counts calls on the calling thread in a thread_local: 1 on a thread's first call.
+PROBE_API int CallsOnThisThread();
+/// Waits for a function-local static whose constructor is slow; how often it was constructed, 0 if not yet.
+PROBE_API int SharedStaticBuilds();
 }
