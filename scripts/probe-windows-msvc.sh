@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the MSVC C++ ABI probe (tests/msvc-probe/) with the toolchain in
 # cmake/msvc/ and runs it under Wine. Installs what is missing; build-msvc-probe/
-# is reused. Fails unless the DLL exports the decorated names of the MSVC ABI,
-# imports nothing but Windows' and the C runtime's DLLs, and the host passes
-# every check.
+# is reused, and so are libc++'s sources fetched into it. Fails unless the DLL
+# exports the decorated names of the MSVC ABI, imports nothing but Windows'
+# and the C and C++ runtime's DLLs, and the host passes every check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh clang-16 lld-16 llvm-16 libc++-16-dev libwine-dev wine wine64
+scripts/deps.sh clang-16 lld-16 llvm-16 libc++-16-dev libwine-dev wine wine64 dpkg-dev xz-utils
 
 build=build-msvc-probe
 step() {
@@ -37,6 +37,7 @@ expected_exports=(
     "void __cdecl Probe::throwBadAlloc(void)"
     "void __cdecl Probe::throwLengthError(void)"
     "void __cdecl Probe::watchUnload(int *)"
+    "bool __cdecl Probe::usesCompiledLibcxx(void)"
     "CreateRegistry"
     "CallsOnThisThread"
     "SharedStaticBuilds"
@@ -56,12 +57,12 @@ for binary in $build/bin/Probe.dll $build/bin/ProbePlugin.dll $build/bin/ProbeHo
     imports=$(llvm-readobj-16 --coff-imports "$binary" | sed -n 's/^ *Name: //p' | sort | tr '\n' ' ')
     for dll in $imports; do
         case $dll in
-            kernel32.dll | ucrtbase.dll | vcruntime140.dll | Probe.dll) ;;
+            kernel32.dll | ucrtbase.dll | vcruntime140.dll | msvcp140.dll | Probe.dll) ;;
             *) fail "$binary imports $dll" ;;
         esac
     done
 done
-echo "msvc-probe: binaries import only kernel32, ucrtbase and vcruntime140"
+echo "msvc-probe: binaries import only kernel32 and the C and C++ runtime DLLs"
 
 # A fresh prefix per run; its server stops however the run ends.
 export WINEPREFIX=$PWD/$build/wineprefix

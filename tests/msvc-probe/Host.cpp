@@ -80,8 +80,58 @@ void useImported()
     }
     check(caughtAlloc, "imported: std::bad_alloc from the DLL caught as std::exception in the host");
 
+    check(Probe::usesCompiledLibcxx(), "imported: std::mutex, call_once, streams, filesystem::path, unordered_map");
     check(std::strcmp(Probe::greeting(), "hello from the probe DLL") == 0, "imported: the DLL's static objects are built");
     check(hostText == "host static", "the host's static objects are built");
+}
+
+// Kept out of line so that the runtime's 128-bit helpers do the work, not the
+// compiler's constant folding.
+__declspec(noinline) __int128 quotientOf(__int128 dividend, __int128 divisor)
+{
+    return dividend / divisor;
+}
+__declspec(noinline) __int128 remainderOf(__int128 dividend, __int128 divisor)
+{
+    return dividend % divisor;
+}
+__declspec(noinline) unsigned __int128 unsignedQuotientOf(unsigned __int128 dividend, unsigned __int128 divisor)
+{
+    return dividend / divisor;
+}
+__declspec(noinline) unsigned __int128 unsignedRemainderOf(unsigned __int128 dividend, unsigned __int128 divisor)
+{
+    return dividend % divisor;
+}
+
+bool dividesInt128()
+{
+    const __int128 big = static_cast<__int128>(1) << 100;
+    const __int128 two64 = static_cast<__int128>(1) << 64;
+    struct Case {
+        __int128 dividend, divisor, quotient, remainder;
+    };
+    // Operands past 64 bits and every combination of signs: the quotient
+    // truncates toward zero, the remainder keeps the dividend's sign.
+    const Case cases[] = {
+        {big, static_cast<__int128>(1) << 36, two64, 0},
+        {big + 5, two64, static_cast<__int128>(1) << 36, 5},
+        {-big - 5, two64, -(static_cast<__int128>(1) << 36), -5},
+        {big + 5, -two64, -(static_cast<__int128>(1) << 36), 5},
+        {-big - 5, -two64, static_cast<__int128>(1) << 36, -5},
+        {7, 2, 3, 1},
+        {-7, 2, -3, -1},
+        {5, big, 0, 5},
+    };
+    for (const Case& c : cases) {
+        if (quotientOf(c.dividend, c.divisor) != c.quotient || remainderOf(c.dividend, c.divisor) != c.remainder)
+            return false;
+    }
+    // All ones over 2^100: 2^28 - 1, and 2^100 - 1 left over.
+    const auto allOnes = ~static_cast<unsigned __int128>(0);
+    const auto unsignedBig = static_cast<unsigned __int128>(big);
+    return unsignedQuotientOf(allOnes, unsignedBig) == (static_cast<unsigned __int128>(1) << 28) - 1 &&
+           unsignedRemainderOf(allOnes, unsignedBig) == unsignedBig - 1;
 }
 
 // Each thread counts its own calls and touches the DLL's function-local static.
@@ -142,6 +192,7 @@ void useLoaded()
 int main()
 {
     useImported();
+    check(dividesInt128(), "runtime: 128-bit division and remainder");
     useFromThreads();
     useLoaded();
     std::printf("%s\n", failures == 0 ? "probe passed" : "probe FAILED");

@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <new>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -92,6 +96,24 @@ void throwLengthError()
 void throwBadAlloc()
 {
     exhaust();
+}
+
+bool usesCompiledLibcxx()
+{
+    static std::mutex mutex;
+    static std::once_flag once;
+    int calls = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::lock_guard<std::mutex> hold(mutex);
+        std::call_once(once, [&] { ++calls; });
+    }
+    std::ostringstream text;
+    text << 42 << ' ' << 2.5;
+    std::unordered_map<std::string, int> byName;
+    for (int i = 0; i < 100; ++i)
+        byName[std::to_string(i)] = i;
+    return calls == 1 && text.str() == "42 2.5" &&
+           std::filesystem::path("assets/lamp.xml").filename().string() == "lamp.xml" && byName.at("57") == 57;
 }
 
 const char* greeting()

@@ -40,6 +40,8 @@ PROBE_API void throwLengthError();
 PROBE_API void throwBadAlloc();
 /// The text of a static std::string built by the DLL's start-up code.
 PROBE_API const char* greeting();
+/// Uses parts of libc++ that live in its compiled library: std::mutex, std::call_once, streams, std::filesystem::path, std::unordered_map; true when each answers as it should.
+PROBE_API bool usesCompiledLibcxx();
 /// Where the destructor of a static object writes 1 when the DLL is unloaded; null leaves it alone.
 PROBE_API void watchUnload(int* flag);
 

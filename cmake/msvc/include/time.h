@@ -1,5 +1,6 @@
-// Adds struct timespec, which libc++'s thread support names and the C
-// runtime's <time.h> here leaves out; the layout is the runtime's own.
+// Adds struct timespec, which libc++'s thread support names, and
+// _strftime_l, which its locales call: the C runtime's <time.h> here leaves
+// both out. The layout and the function are the runtime's own.
 #pragma once
 
 #include_next <time.h>
@@ -10,4 +11,12 @@ struct timespec {
     time_t tv_sec;
     long tv_nsec;
 };
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+_ACRTIMP size_t __cdecl _strftime_l(char* out, size_t size, const char* format, const struct tm* time, _locale_t locale);
+#ifdef __cplusplus
+}
 #endif
