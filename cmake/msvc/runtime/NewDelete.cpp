@@ -5,6 +5,10 @@
 
 extern "C" _ACRTIMP int __cdecl _callnewh(size_t size);
 
+// A program may replace any of the global allocation functions; a weak
+// definition gives way to the program's own, whichever of them it defines.
+#define SORN_REPLACEABLE __attribute__((weak))
+
 namespace {
 std::atomic<std::new_handler> newHandler{nullptr};
 
@@ -61,86 +65,86 @@ void __throw_bad_alloc()
 }
 } // namespace std
 
-void* __cdecl operator new(size_t size)
+SORN_REPLACEABLE void* __cdecl operator new(size_t size)
 {
     return allocate(size, 0);
 }
-void* __cdecl operator new[](size_t size)
+SORN_REPLACEABLE void* __cdecl operator new[](size_t size)
 {
     return allocate(size, 0);
 }
-void* __cdecl operator new(size_t size, std::align_val_t align)
+SORN_REPLACEABLE void* __cdecl operator new(size_t size, std::align_val_t align)
 {
     return allocate(size, static_cast<size_t>(align));
 }
-void* __cdecl operator new[](size_t size, std::align_val_t align)
+SORN_REPLACEABLE void* __cdecl operator new[](size_t size, std::align_val_t align)
 {
     return allocate(size, static_cast<size_t>(align));
 }
-void* __cdecl operator new(size_t size, const std::nothrow_t&) noexcept
+SORN_REPLACEABLE void* __cdecl operator new(size_t size, const std::nothrow_t&) noexcept
 {
     return allocateOrNull([=] { return allocate(size, 0); });
 }
-void* __cdecl operator new[](size_t size, const std::nothrow_t&) noexcept
+SORN_REPLACEABLE void* __cdecl operator new[](size_t size, const std::nothrow_t&) noexcept
 {
     return allocateOrNull([=] { return allocate(size, 0); });
 }
-void* __cdecl operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+SORN_REPLACEABLE void* __cdecl operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
     return allocateOrNull([=] { return allocate(size, static_cast<size_t>(align)); });
 }
-void* __cdecl operator new[](size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+SORN_REPLACEABLE void* __cdecl operator new[](size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
     return allocateOrNull([=] { return allocate(size, static_cast<size_t>(align)); });
 }
 
-void __cdecl operator delete(void* block) noexcept
+SORN_REPLACEABLE void __cdecl operator delete(void* block) noexcept
 {
     free(block);
 }
-void __cdecl operator delete[](void* block) noexcept
+SORN_REPLACEABLE void __cdecl operator delete[](void* block) noexcept
 {
     free(block);
 }
-void __cdecl operator delete(void* block, const std::nothrow_t&) noexcept
+SORN_REPLACEABLE void __cdecl operator delete(void* block, const std::nothrow_t&) noexcept
 {
     free(block);
 }
-void __cdecl operator delete[](void* block, const std::nothrow_t&) noexcept
+SORN_REPLACEABLE void __cdecl operator delete[](void* block, const std::nothrow_t&) noexcept
 {
     free(block);
 }
-void __cdecl operator delete(void* block, size_t) noexcept
+SORN_REPLACEABLE void __cdecl operator delete(void* block, size_t) noexcept
 {
     free(block);
 }
-void __cdecl operator delete[](void* block, size_t) noexcept
+SORN_REPLACEABLE void __cdecl operator delete[](void* block, size_t) noexcept
 {
     free(block);
 }
 
 // Over-aligned blocks come from _aligned_malloc and go back to _aligned_free.
-void __cdecl operator delete(void* block, std::align_val_t) noexcept
+SORN_REPLACEABLE void __cdecl operator delete(void* block, std::align_val_t) noexcept
 {
     _aligned_free(block);
 }
-void __cdecl operator delete[](void* block, std::align_val_t) noexcept
+SORN_REPLACEABLE void __cdecl operator delete[](void* block, std::align_val_t) noexcept
 {
     _aligned_free(block);
 }
-void __cdecl operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
+SORN_REPLACEABLE void __cdecl operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
     _aligned_free(block);
 }
-void __cdecl operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
+SORN_REPLACEABLE void __cdecl operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
     _aligned_free(block);
 }
-void __cdecl operator delete(void* block, size_t, std::align_val_t) noexcept
+SORN_REPLACEABLE void __cdecl operator delete(void* block, size_t, std::align_val_t) noexcept
 {
     _aligned_free(block);
 }
-void __cdecl operator delete[](void* block, size_t, std::align_val_t) noexcept
+SORN_REPLACEABLE void __cdecl operator delete[](void* block, size_t, std::align_val_t) noexcept
 {
     _aligned_free(block);
 }
