@@ -33,8 +33,9 @@ set(CMAKE_LINKER lld-link-${SORN_LLVM_VERSION})
 # includes the next one), the shims, clang's own headers, Wine's C runtime and
 # Windows headers; the compiler's default (a Visual Studio installation) is
 # dropped. WINE_UNICODE_NATIVE makes WCHAR wchar_t, as it is on Windows.
-# CMake's default runtime library (MultiThreadedDLL) adds _MT and _DLL: the C
-# runtime is the DLL one, the only one there is here.
+# The runtime library is MultiThreadedDLL in every configuration (CMake adds
+# _MT and _DLL): the release DLL runtime is the only one there is here.
+set(CMAKE_MSVC_RUNTIME_LIBRARY MultiThreadedDLL)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir OUTPUT_VARIABLE SORN_CLANG_RESOURCE_DIR
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(SORN_MSVC_C_FLAGS
@@ -53,7 +54,8 @@ set(CMAKE_CXX_FLAGS_INIT
 # the link line, as target_link_libraries puts it. vcruntime140 comes before
 # ucrtbase, which exports the same exception and RTTI functions, so those are
 # imported from vcruntime140.dll as Microsoft's linker would import them.
-set(SORN_MSVC_LINK_FLAGS "-fuse-ld=lld -nostdlib -Wl,-nodefaultlib")
+set(SORN_MSVC_LIBRARY_DIR ${CMAKE_BINARY_DIR}/sorn-msvc-libraries)
+set(SORN_MSVC_LINK_FLAGS "-fuse-ld=lld -nostdlib -Wl,-nodefaultlib -Wl,-libpath:${SORN_MSVC_LIBRARY_DIR}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${SORN_MSVC_LINK_FLAGS} -Wl,-entry:mainCRTStartup -Wl,-subsystem:console")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${SORN_MSVC_LINK_FLAGS}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${SORN_MSVC_LINK_FLAGS}")
@@ -62,8 +64,13 @@ set(SORN_MSVC_SYSTEM_LIBRARIES
 set(CMAKE_C_STANDARD_LIBRARIES "${SORN_MSVC_SYSTEM_LIBRARIES}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_STANDARD_LIBRARIES "${SORN_MSVC_SYSTEM_LIBRARIES}" CACHE STRING "" FORCE)
 
-# The compiler checks cannot link a program before the runtime is built.
+# The compiler checks cannot link a program before the runtime is built, so a
+# check that links would pass whatever it asks. The answers FindThreads would
+# get wrong are given: there are no POSIX threads, only Win32's.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+foreach(check CMAKE_HAVE_LIBC_PTHREAD CMAKE_HAVE_PTHREADS_CREATE CMAKE_HAVE_PTHREAD_CREATE THREADS_HAVE_PTHREAD_ARG)
+  set(${check} OFF CACHE INTERNAL "No POSIX threads under this toolchain")
+endforeach()
 set(CMAKE_PROJECT_INCLUDE ${SORN_MSVC_DIR}/LinkRuntime.cmake)
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

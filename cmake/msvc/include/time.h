@@ -1,6 +1,7 @@
-// Adds struct timespec, which libc++'s thread support names, and
-// _strftime_l, which its locales call: the C runtime's <time.h> here leaves
-// both out. The layout and the function are the runtime's own.
+// Adds struct timespec, which libc++'s thread support names, _strftime_l,
+// which its locales call, and localtime_s: the C runtime's <time.h> here leaves
+// them out. The layout and the functions are the runtime's own (localtime_s
+// is its 64-bit _localtime64_s, as time_t is 64 bits).
 #pragma once
 
 #include_next <time.h>
@@ -20,3 +21,8 @@ _ACRTIMP size_t __cdecl _strftime_l(char* out, size_t size, const char* format, 
 #ifdef __cplusplus
 }
 #endif
+
+static inline errno_t localtime_s(struct tm* out, const time_t* time)
+{
+    return _localtime64_s(out, time);
+}
