@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "platform/core/UTF8String.h"
 #include "standins/assets/AssetFolder.h"
@@ -202,7 +207,8 @@ bool Linked(const fs::path& target, const fs::path& link)
 {
     std::error_code failure;
     fs::create_symlink(target, link, failure);
-    return !failure;
+    // A platform may answer success and make no link.
+    return !failure && fs::is_symlink(fs::symlink_status(link, failure));
 }
 
 TEST_F(AssetFolderErrorTest, TheResolverAnswersOnlyFilesThatResolveBelowTheRoot)
@@ -277,6 +283,19 @@ TEST_F(AssetFolderErrorTest, ALoopingLinkFailsTheWholeLibraryWhereverItIsListed)
 }
 
 #if defined(_WIN32)
+// Makes the file size bytes long, zeros after its text. Not fs::resize_file:
+// one C++ library passes the size through a 32-bit offset on Windows.
+void Grow(const fs::path& file, std::uint64_t size)
+{
+    const HANDLE handle = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    EXPECT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle));
+    CloseHandle(handle);
+}
+
 // Elsewhere the hostile-library table holds these, in child processes.
 TEST_F(AssetFolderErrorTest, OnlyRegularFilesWithinTheCapAreRead)
 {
@@ -286,7 +305,7 @@ TEST_F(AssetFolderErrorTest, OnlyRegularFilesWithinTheCapAreRead)
     Write("over-cap.asset", light + "#" + std::string(cap - light.size() - 1, '-') + "\n");
     Write("bom.asset", "\xEF\xBB\xBF" + light);
     Write("huge.asset", light);
-    fs::resize_file(root / "huge.asset", std::uintmax_t(4) << 30);
+    Grow(root / "huge.asset", std::uint64_t(4) << 30);
     Write("m.asset", "kind: material\nname: M\ntexture: textures/folder.asset\n");
     fs::create_directories(root / "textures" / "folder.asset");
 

@@ -35,6 +35,31 @@ Functions Resolve(void* library) noexcept
     return functions;
 }
 
+#if defined(SORN_TARVO_DELAY_LOAD)
+// The library's own binding calls the toolkit through the linker's delay-load
+// imports; the exports found by name only tell which of them the toolkit
+// serves. The delay-load helper binds the imports from Library() (see
+// TarvoDelayLoad.cpp), so they are never bound before a toolkit is.
+template <class Functions>
+Functions Imported(Functions functions) noexcept
+{
+    if (functions.device) {
+        functions.device = &Tarvo::TarvoToolkit::Device;
+        functions.translateMaterial = &Tarvo::TarvoToolkit::TranslateMirelMaterial;
+        functions.registerEffect = &Tarvo::TarvoToolkit::RegisterMirelEffect;
+    }
+    if (functions.translateLight)
+        functions.translateLight = &Tarvo::TranslateMirelLight;
+    return functions;
+}
+#else
+template <class Functions>
+Functions Imported(Functions functions) noexcept
+{
+    return functions;
+}
+#endif
+
 std::string FolderOfThisLibrary() { return Native::FolderOfBinary(&LibraryTarvoBinding()); }
 
 } // namespace
@@ -115,7 +140,8 @@ bool TarvoBinding::Attempt() noexcept
         const Functions functions = Resolve<Functions>(library);
         if (!functions.device && !functions.translateLight)
             return false;
-        mFunctions = functions;
+        mFunctions = Imported(functions);
+        mLibrary = library;
         return true;
     };
     // The one the host loaded from wherever it keeps it, as the system loader

@@ -13,9 +13,24 @@
 namespace Kel {
 namespace Sorn {
 
-/// The exported names of the toolkit's functions (Itanium C++ ABI, as g++ and
-/// clang++ emit them on Linux and for mingw-w64).
+/// The exported names of the toolkit's functions: as Microsoft's compiler
+/// decorates them, or in the Itanium C++ ABI (g++ and clang++ on Linux and
+/// for mingw-w64).
 namespace TarvoSymbol {
+#if defined(_MSC_VER)
+constexpr const char* kDevice = "?Device@TarvoToolkit@Tarvo@Kel@@SAPEAVRenderDevice@23@XZ";
+constexpr const char* kTranslateMirelMaterial =
+    "?TranslateMirelMaterial@TarvoToolkit@Tarvo@Kel@@SAPEAVAMaterial@TarvoShaderInterface@23@AEAVIAssetInstance@"
+    "assets@platform@norvane@@AEAVUTF8String@string@core@89@W4teType@IDesignPropertyUnits@qor@@MPEAV?$_HashMap@"
+    "PEAVTextureInstance@Devices@Kel@@PEBVIAssetInstance@assets@platform@norvane@@U?$_Hasher@PEBVIAssetInstance@"
+    "assets@platform@norvane@@@Objects@3@@Objects@3@@Z";
+constexpr const char* kRegisterMirelEffect =
+    "?RegisterMirelEffect@TarvoToolkit@Tarvo@Kel@@SAXPEAVEffectInstance@Devices@3@PEAVAMaterial@"
+    "TarvoShaderInterface@23@@Z";
+constexpr const char* kTranslateMirelLight =
+    "?TranslateMirelLight@Tarvo@Kel@@YAXAEAVIAssetInstance@assets@platform@norvane@@PEAVLightInstance@Devices@2@"
+    "AEAVUTF8String@string@core@56@W4teType@IDesignPropertyUnits@qor@@M_N@Z";
+#else
 constexpr const char* kDevice = "_ZN3Kel5Tarvo12TarvoToolkit6DeviceEv";
 constexpr const char* kTranslateMirelMaterial =
     "_ZN3Kel5Tarvo12TarvoToolkit22TranslateMirelMaterialERN7norvane8platform6assets14IAssetInstanceERNS3_4core6string"
@@ -27,6 +42,7 @@ constexpr const char* kRegisterMirelEffect =
 constexpr const char* kTranslateMirelLight =
     "_ZN3Kel5Tarvo19TranslateMirelLightERN7norvane8platform6assets14IAssetInstanceEPNS_7Devices13LightInstanceE"
     "RNS2_4core6string10UTF8StringEN3qor20IDesignPropertyUnits6teTypeEfb";
+#endif
 } // namespace TarvoSymbol
 
 /// The toolkit's file name: an already-loaded library of that name is bound
@@ -81,6 +97,8 @@ public:
 
     /// Whether a toolkit is bound, for either kind or both; attempts nothing.
     bool IsBound() const noexcept { return mBound.load(std::memory_order_acquire) != nullptr; }
+    /// The library that serves; null while not bound.
+    void* Library() const noexcept { return IsBound() ? mLibrary : nullptr; }
     /// How many times binding has been attempted (loading the file and resolving its functions).
     int Attempts() const noexcept { return mAttempts.load(std::memory_order_relaxed); }
 
@@ -110,6 +128,7 @@ private:
     std::atomic<int> mAttempts{0};
     std::mutex mMutex; // serialises attempts; guards mFunctions until published, and mNextSkip
     Functions mFunctions; // written only under mMutex, before mBound publishes it
+    void* mLibrary = nullptr; // likewise
     std::uint32_t mNextSkip = 0;
 };
 

@@ -12,8 +12,12 @@ namespace SornTest {
 inline Kel::Tarvo::Recorder::Record RecordOf(void* library)
 {
     using Recorded = Kel::Tarvo::Recorder::Record (*)();
-    const auto recorded =
-        reinterpret_cast<Recorded>(Kel::Native::FindSymbol(library, "_ZN3Kel5Tarvo8Recorder8RecordedEv"));
+#if defined(_MSC_VER)
+    constexpr const char* kRecorded = "?Recorded@Recorder@Tarvo@Kel@@YA?AURecord@123@XZ";
+#else
+    constexpr const char* kRecorded = "_ZN3Kel5Tarvo8Recorder8RecordedEv";
+#endif
+    const auto recorded = reinterpret_cast<Recorded>(Kel::Native::FindSymbol(library, kRecorded));
     EXPECT_NE(recorded, nullptr) << "not the stand-in toolkit";
     return recorded ? recorded() : Kel::Tarvo::Recorder::Record();
 }

@@ -1,6 +1,7 @@
 // Declares what libc++ needs from <stdlib.h> and the runtime's header omits:
 // MB_CUR_MAX, the error message table, locale-taking conversions,
-// _set_abort_behavior; ucrtbase.dll exports them all.
+// _set_abort_behavior, _dupenv_s (the sample host's command line reads the
+// environment with it); ucrtbase.dll exports them all.
 #pragma once
 
 #include_next <stdlib.h>
@@ -18,6 +19,7 @@ _ACRTIMP int __cdecl ___mb_cur_max_l_func(_locale_t locale);
 _ACRTIMP int* __cdecl __sys_nerr(void);
 _ACRTIMP char** __cdecl __sys_errlist(void);
 _ACRTIMP unsigned int __cdecl _set_abort_behavior(unsigned int flags, unsigned int mask);
+_ACRTIMP errno_t __cdecl _dupenv_s(char** value, size_t* size, const char* name);
 #ifdef __cplusplus
 }
 #endif
