@@ -2,11 +2,17 @@
 # libxml2 and GoogleTest come from Debian's sources, built with the cross
 # compiler, and every program runs under Wine from the one bin/ folder.
 
-# libxml2, cross-built once per build tree and then found like an installed one.
+# libxml2, cross-built once per build tree and then found like an installed one;
+# in the MSVC ABI with that build's toolchain, so that it writes through the
+# same C runtime (ucrtbase.dll) as the rest.
 set(SORN_LIBXML2_WINDOWS_DIR ${CMAKE_BINARY_DIR}/libxml2 CACHE PATH
   "Folder where libxml2 for Windows is built; its prefix/ is what the build uses")
+set(libxml2_toolchain)
+if(CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC")
+  set(libxml2_toolchain msvc)
+endif()
 execute_process(
-  COMMAND ${PROJECT_SOURCE_DIR}/cmake/build-libxml2-windows.sh ${SORN_LIBXML2_WINDOWS_DIR}
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/build-libxml2-windows.sh ${SORN_LIBXML2_WINDOWS_DIR} ${libxml2_toolchain}
   RESULT_VARIABLE libxml2_result)
 if(NOT libxml2_result EQUAL 0)
   message(FATAL_ERROR "libxml2 for Windows could not be built (${libxml2_result})")

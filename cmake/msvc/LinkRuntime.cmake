@@ -13,18 +13,7 @@ if(NOT TARGET SornMsvcRuntime AND NOT PROJECT_NAME STREQUAL "CMAKE_TRY_COMPILE")
   endif()
   set(SORN_LIBCXX_SOURCE_DIR ${SORN_LIBCXX_SOURCE_ROOT}/libcxx)
 
-  # A target that links a Windows library by name (ws2_32) gets the name the
-  # linker looks for (ws2_32.lib) for Wine's import library (libws2_32.a).
-  # msvcp140 is left out: the runtime makes a complete one of its own.
-  file(MAKE_DIRECTORY ${SORN_MSVC_LIBRARY_DIR})
-  file(GLOB wine_import_libraries ${SORN_WINE_LIBS}/lib*.a)
-  foreach(archive IN LISTS wine_import_libraries)
-    get_filename_component(name ${archive} NAME_WE)
-    string(REGEX REPLACE "^lib" "" name ${name})
-    if(NOT name STREQUAL "msvcp140")
-      file(CREATE_LINK ${archive} ${SORN_MSVC_LIBRARY_DIR}/${name}.lib SYMBOLIC)
-    endif()
-  endforeach()
+  include(${SORN_MSVC_DIR}/ImportLibraryNames.cmake)
   add_subdirectory(${SORN_MSVC_DIR}/runtime ${CMAKE_BINARY_DIR}/sorn-msvc-runtime)
   link_libraries($<BUILD_INTERFACE:SornMsvcRuntime>)
 endif()

@@ -44,6 +44,8 @@ set(SORN_MSVC_C_FLAGS
 # module carries its own copy (the few extern templates come from the runtime
 # library) and shares only the C runtime's types with its peers.
 set(CMAKE_C_FLAGS_INIT "${SORN_MSVC_C_FLAGS}")
+# Resource scripts (libxml2's version resource) include Wine's <winver.h>.
+set(CMAKE_RC_FLAGS_INIT "-I ${SORN_WINE_INCLUDE}/windows -I ${SORN_WINE_INCLUDE}/msvcrt")
 set(CMAKE_CXX_FLAGS_INIT
     "-isystem ${SORN_LLVM_DIR}/include/c++/v1 ${SORN_MSVC_C_FLAGS} -D_LIBCPP_DISABLE_VISIBILITY_ANNOTATIONS -D_LIBCPP_HAS_THREAD_API_WIN32")
 
@@ -64,14 +66,29 @@ set(SORN_MSVC_SYSTEM_LIBRARIES
 set(CMAKE_C_STANDARD_LIBRARIES "${SORN_MSVC_SYSTEM_LIBRARIES}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_STANDARD_LIBRARIES "${SORN_MSVC_SYSTEM_LIBRARIES}" CACHE STRING "" FORCE)
 
-# The compiler checks cannot link a program before the runtime is built, so a
-# check that links would pass whatever it asks. The answers FindThreads would
-# get wrong are given: there are no POSIX threads, only Win32's.
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# The answers FindThreads would get wrong are given: there are no POSIX
+# threads, only Win32's.
 foreach(check CMAKE_HAVE_LIBC_PTHREAD CMAKE_HAVE_PTHREADS_CREATE CMAKE_HAVE_PTHREAD_CREATE THREADS_HAVE_PTHREAD_ARG)
   set(${check} OFF CACHE INTERNAL "No POSIX threads under this toolchain")
 endforeach()
-set(CMAKE_PROJECT_INCLUDE ${SORN_MSVC_DIR}/LinkRuntime.cmake)
+if(SORN_MSVC_C_ONLY)
+  # A C library (libxml2) built without the static runtime. Its checks link
+  # programs against the import libraries alone, with Wine's own
+  # mainCRTStartup: a check links exactly when the C runtime exports what it
+  # asks for (no check program runs). A DLL has no entry point: the C runtime
+  # is ucrtbase's, which initialises itself, and libxml2's per-thread state is
+  # the compiler's TLS. _fltused, the marker the compiler names in every object
+  # that uses floating point and that the static runtime would define, is
+  # given another symbol's address: nothing reads it.
+  set(CMAKE_TRY_COMPILE_TARGET_TYPE EXECUTABLE)
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,-noentry -Wl,-alternatename:_fltused=__ImageBase")
+  include(${SORN_MSVC_DIR}/ImportLibraryNames.cmake)
+else()
+  # The compiler checks cannot link a program before the runtime is built, so
+  # a check that links would pass whatever it asks.
+  set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+  set(CMAKE_PROJECT_INCLUDE ${SORN_MSVC_DIR}/LinkRuntime.cmake)
+endif()
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
