@@ -8,12 +8,8 @@
 #include <string>
 
 #include "os/DynamicLibrary.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "tests/support/PluginEnvironment.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/ToolkitRecord.h"
-#include "translator/KelSorn.h"
+#include "tests/support/ToolkitScene.h"
 #include "translator/TarvoBinding.h"
 
 namespace {
@@ -29,19 +25,9 @@ TEST(HostLoadedToolkitTest, TranslatorUsesTheToolkitTheHostLoaded)
     void* const toolkit = Kel::Native::OpenLibrary(Native(SORN_TEST_TOOLKIT_FILE));
     ASSERT_NE(toolkit, nullptr);
 
-    SornTest::UseModule("complete");
-    SornTest::TempFolder folder;
-    norvane::platform::assets::Library::SetRoot(folder.Path());
-    folder.Write("steel.xml", R"(<bindings><desc tag="Steel"/></bindings>)");
-    norvane::platform::assets::Asset material;
-    material.SetImplementations({{"ImplementationKel", "steel.xml"}});
-    norvane::platform::assets::Asset light;
-    Kel::Devices::VirtualDevice device;
-    Kel::Sorn::SornAssetTranslator translator(device);
-    translator.Options().UseTarvo(true);
-
-    EXPECT_NE(translator.TranslateLight(light), nullptr);
-    EXPECT_NE(translator.TranslateMaterial(material), nullptr);
+    SornTest::ToolkitScene scene;
+    EXPECT_NE(scene.translator.TranslateLight(scene.light), nullptr);
+    EXPECT_NE(scene.translator.TranslateMaterial(scene.material), nullptr);
     const Kel::Tarvo::Recorder::Record record = SornTest::RecordOf(toolkit);
     EXPECT_EQ(record.lightCalls, 1);
     EXPECT_EQ(record.deviceCalls, 1);

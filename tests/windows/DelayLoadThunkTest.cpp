@@ -5,36 +5,23 @@
 // sent.
 #include <gtest/gtest.h>
 
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
 #include "standins/tarvo/Recorder.h"
-#include "tests/support/PluginEnvironment.h"
-#include "tests/support/TempFolder.h"
-#include "translator/KelSorn.h"
+#include "tests/support/ToolkitScene.h"
 
 namespace {
 
 TEST(DelayLoadThunkTest, FloatArgumentsArriveIntactOnTheFirstCall)
 {
-    SornTest::UseModule("complete");
-    SornTest::TempFolder folder;
-    norvane::platform::assets::Library::SetRoot(folder.Path());
-    folder.Write("steel.xml", R"(<bindings><desc tag="Steel"/></bindings>)");
-    norvane::platform::assets::Asset material;
-    material.SetImplementations({{"ImplementationKel", "steel.xml"}});
-    norvane::platform::assets::Asset light;
-    Kel::Devices::VirtualDevice device;
-    Kel::Sorn::SornAssetTranslator translator(device);
-    translator.Options().UseTarvo(true);
-    // Every bit of the mantissa set, so that a value rounded or taken from
-    // another register shows.
+    SornTest::ToolkitScene scene;
+    // Every bit of the first one's mantissa set, alternating bits in the
+    // second's: a value rounded, widened or taken from another register shows.
     const float materialScale = 1.9999999f;
-    const float lightScale = 3.0517576e-5f;
+    const float lightScale = 0.1f;
 
-    translator.Options().PhotometricScale(materialScale);
-    EXPECT_NE(translator.TranslateMaterial(material), nullptr);
-    translator.Options().PhotometricScale(lightScale);
-    EXPECT_NE(translator.TranslateLight(light), nullptr);
+    scene.translator.Options().PhotometricScale(materialScale);
+    EXPECT_NE(scene.translator.TranslateMaterial(scene.material), nullptr);
+    scene.translator.Options().PhotometricScale(lightScale);
+    EXPECT_NE(scene.translator.TranslateLight(scene.light), nullptr);
 
     const Kel::Tarvo::Recorder::Record record = Kel::Tarvo::Recorder::Recorded();
     ASSERT_EQ(record.materialCalls, 1);
