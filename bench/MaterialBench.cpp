@@ -1,14 +1,24 @@
 // The material translation against the floor of reading its bindings document,
 // the procedural texture map's life inside a translation, and the first
 // translation of a new translator against a later one.
+//
+// The material's floor (Material/BindingsFloorWithPathStat) is the essential
+// work of reading a bindings document safely, with the system calls the
+// library's reader makes: the path looked at before opening (stat), then open,
+// fstat, read to the end, close; the bytes parsed by libxml2 with option 256
+// and errors off; the first "bindings" element, the first "desc" below it and
+// its two attributes. Material/BindingsFloor leaves out the stat.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
-#include <filesystem>
+#include <string>
 
 #include "bench/AllocationCounters.h"
 #include "bench/BenchSetup.h"
@@ -21,8 +31,11 @@ namespace {
 using Kel::Sorn::SornAssetTranslator;
 using norvane::platform::core::string::UTF8String;
 
-/// Largest bindings document the floor reads; real ones are a few hundred bytes.
-constexpr std::size_t kMaxBindingsBytes = 16 * 1024;
+/// Largest bindings document the floor reads, as the library's reader.
+constexpr std::size_t kMaxBindingsBytes = 4u << 20;
+/// The options the library's reader parses with: 256 (drop blank text) from
+/// the library, no network and no reports from the reader.
+constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // The first element named name below node, in document order; null when none.
 xmlNode* FindFirst(xmlNode* node, const char* name)
@@ -60,20 +73,44 @@ bool ReadDocument(xmlDoc* document, UTF8String& description, UTF8String& tag)
     return desc != nullptr;
 }
 
-// The floor: open, read (bounded), close, parse the bytes with option 256.
+// The whole of a regular file of at most kMaxBindingsBytes: open, fstat, read to the end, close.
+bool ReadBytes(const char* file, std::string& bytes)
+{
+    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    bool whole = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                 static_cast<std::size_t>(opened.st_size) <= kMaxBindingsBytes;
+    if (whole) {
+        bytes.reserve(static_cast<std::size_t>(opened.st_size));
+        for (;;) {
+            char chunk[16 * 1024];
+            const ssize_t read = ::read(fd, chunk, sizeof chunk);
+            if (read <= 0 || static_cast<std::size_t>(read) > kMaxBindingsBytes - bytes.size()) {
+                whole = read == 0;
+                break;
+            }
+            bytes.append(chunk, static_cast<std::size_t>(read));
+        }
+    }
+    ::close(fd);
+    return whole;
+}
+
+// The floor without the stat: read the file, parse it, read the binding.
 bool ReadBindingsSafely(const char* file, UTF8String& description, UTF8String& tag)
 {
-    std::FILE* stream = std::fopen(file, "rb");
-    if (!stream)
+    std::string bytes;
+    if (!ReadBytes(file, bytes))
         return false;
-    char bytes[kMaxBindingsBytes];
-    const std::size_t size = std::fread(bytes, 1, sizeof bytes, stream);
-    const bool whole = size < sizeof bytes && !std::ferror(stream);
-    std::fclose(stream);
-    if (!whole)
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context)
         return false;
-    return ReadDocument(xmlReadMemory(bytes, static_cast<int>(size), nullptr, nullptr, XML_PARSE_NOBLANKS),
-                        description, tag);
+    xmlDoc* const document =
+        xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions);
+    xmlFreeParserCtxt(context);
+    return ReadDocument(document, description, tag);
 }
 
 void MaterialTranslation(benchmark::State& state)
@@ -97,21 +134,21 @@ void BindingsFloor(benchmark::State& state)
     }
 }
 
-// For reference: the floor with the file's path looked at (stat) before it is
-// opened, as a reader that refuses devices before opening them does.
+// The material's floor: the path looked at before it is opened, as the
+// library's reader does to refuse a device without opening it.
 void BindingsFloorWithPathStat(benchmark::State& state)
 {
     const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
     for (auto _ : state) {
         UTF8String description;
         UTF8String tag;
-        std::error_code error;
-        benchmark::DoNotOptimize(std::filesystem::is_regular_file(file, error) &&
+        struct stat named;
+        benchmark::DoNotOptimize(::stat(file.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
                                  ReadBindingsSafely(file.c_str(), description, tag));
     }
 }
 
-// For reference: libxml2 reading the file itself.
+// For reference: libxml2 reading the file itself (no stat, no size bound).
 void BindingsReadFile(benchmark::State& state)
 {
     const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
@@ -119,7 +156,7 @@ void BindingsReadFile(benchmark::State& state)
         UTF8String description;
         UTF8String tag;
         benchmark::DoNotOptimize(
-            ReadDocument(xmlReadFile(file.c_str(), nullptr, XML_PARSE_NOBLANKS), description, tag));
+            ReadDocument(xmlReadFile(file.c_str(), nullptr, kParseOptions), description, tag));
     }
 }
 

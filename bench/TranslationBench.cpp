@@ -1,15 +1,24 @@
-// A cached translation of each kind against its limit (a direct call of the
-// same module function) and its floor (one ordered-map search with the same key
-// text, no key string built, plus that call; for the kinds whose key comes from
-// the asset, plus the asset's query), with heap allocations counted per call.
+// A cached translation of each kind against two references, with heap
+// allocations counted per call:
+// - Direct/<kind>: the bare call of the same module function through a
+//   function pointer, its arguments ready (the limit).
+// - Floor/<kind>: the essential work of the cached path. An ordered map of the
+//   library's own type (ByteStringMap, same comparison, same blocks) holding
+//   the same key texts, searched with the key as the library obtains it: the
+//   asset's query for the environment kinds and the scene effect (the key's
+//   length taken by strlen, as for any text), the constant "Light" for the
+//   light. Then the call, with the settings read from memory at every call as
+//   the library reads them (the scene unit and UseFallback before a light's
+//   call, UseTarvo after it; the scene unit before a reflection's call). No
+//   key string is built and no module record is looked for.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <string_view>
 #include <tuple>
 
 #include "bench/AllocationCounters.h"
 #include "bench/BenchSetup.h"
+#include "modules/ObjModelAllocator.h"
 
 namespace SornBench {
 
@@ -43,16 +52,34 @@ auto Translate(SornAssetTranslator& translator, Asset& asset)
         return translator.TranslateSceneEffect(asset);
 }
 
-// The module function called with the arguments the translator passes.
+/// The settings a cached translation reads, in memory as in the options record.
+/// Read through a pointer the compiler must follow at every call, so that each
+/// read is a load, as in the library, and never a call of an exported getter.
+/// (A pointer kept in a register by benchmark::DoNotOptimize is miscompiled by
+/// this GCC: the floor reads it from a stack slot never written.)
+struct Settings {
+    qor::IDesignPropertyUnits::teType sceneUnit;
+    bool useFallback;
+    bool useTarvo;
+};
+
+Settings SettingsOf(const TranslationOptions& options)
+{
+    return {options.SceneUnit(), options.UseFallback(), options.UseTarvo()};
+}
+
+// The module function called with the arguments the translator passes, the
+// settings among them read from settings.
 template <Kind kind>
-auto Call(FunctionOf<kind> function, Kel::Devices::AVirtualDevice& device, Asset& asset, TranslationOptions& options)
+auto Call(FunctionOf<kind> function, Kel::Devices::AVirtualDevice& device, Asset& asset, TranslationOptions& options,
+          const Settings& settings)
 {
     if constexpr (kind == Kind::EnvironmentScene)
         return function(device, asset, true, options);
     else if constexpr (kind == Kind::EnvironmentReflection)
-        return function(device, asset, options.SceneUnit());
+        return function(device, asset, settings.sceneUnit);
     else if constexpr (kind == Kind::Light)
-        return function(device, asset, options.SceneUnit(), options.UseFallback());
+        return function(device, asset, settings.sceneUnit, settings.useFallback);
     else
         return function(device, asset, options);
 }
@@ -101,11 +128,12 @@ void Direct(benchmark::State& state)
     Setup& setup = Setup::Get();
     Kel::Devices::AVirtualDevice& device = setup.Device();
     TranslationOptions& options = setup.Translator(1).Options();
+    const Settings settings = SettingsOf(options); // read once: the bare call reads nothing
     Asset& asset = setup.AssetOf(kind, kMeasuredKey);
     auto function = ModuleFunction<kind>(setup.KeyOf(kind, kMeasuredKey));
     for (auto _ : state) {
         benchmark::DoNotOptimize(function); // an indirect call every time, as the translator makes it
-        benchmark::DoNotOptimize(Call<kind>(function, device, asset, options));
+        benchmark::DoNotOptimize(Call<kind>(function, device, asset, options, settings));
     }
 }
 
@@ -115,19 +143,25 @@ void Floor(benchmark::State& state)
     Setup& setup = Setup::Get();
     Kel::Devices::AVirtualDevice& device = setup.Device();
     TranslationOptions& options = setup.Translator(1).Options();
+    const Settings settings = SettingsOf(options);
     Asset& asset = setup.AssetOf(kind, kMeasuredKey);
     const int keys = static_cast<int>(state.range(0));
-    std::map<std::string, FunctionOf<kind>, std::less<>> functions;
-    for (int index = keys == 1 ? kMeasuredKey : 0; index <= (keys == 1 ? kMeasuredKey : kKeys - 1); ++index)
-        functions.emplace(setup.KeyOf(kind, index), ModuleFunction<kind>(setup.KeyOf(kind, index)));
+    Kel::Sorn::ByteStringMap<FunctionOf<kind>> functions;
+    for (int index = keys == 1 ? kMeasuredKey : 0; index <= (keys == 1 ? kMeasuredKey : kKeys - 1); ++index) {
+        const std::string key = setup.KeyOf(kind, index);
+        functions.emplace(Kel::Sorn::ByteString(key.data(), key.size()), ModuleFunction<kind>(key));
+    }
+    const Settings* volatile where = &settings; // followed afresh at every call
     for (auto _ : state) {
+        const Settings& read = *where;
         if constexpr (kind == Kind::Light) {
             const auto found = functions.find(std::string_view(Kel::Sorn::kLightKey));
-            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options));
+            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options, read));
+            benchmark::DoNotOptimize(read.useTarvo); // read again after the call, as the library does
         } else {
             UTF8String strings[2];
             const auto found = functions.find(std::string_view(QueryKey(kind, asset, strings)));
-            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options));
+            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options, read));
         }
     }
 }

@@ -1,0 +1,98 @@
+#include "bench/Ratios.h"
+
+#include "bench/BenchSetup.h"
+
+namespace SornBench {
+
+namespace {
+
+double Ratio(const std::vector<double>& v) { return v[0] / v[1]; }
+// How much more (on - off) costs at a size than at the smallest one.
+double Growth(const std::vector<double>& v) { return (v[0] - v[1]) / (v[2] - v[3]); }
+
+Quantity Time(const std::string& benchmark) { return {benchmark, ""}; }
+
+const char* const kKindNames[] = {"EnvironmentScene", "EnvironmentReflection", "Light", "SceneEffect"};
+
+void CachedRows(std::vector<Row>& rows)
+{
+    const std::string section = "Cached translation against its floor and against the bare call of its function";
+    for (const char* kind : kKindNames) {
+        const bool light = std::string(kind) == "Light";
+        for (int keys : {1, kKeys}) {
+            if (light && keys != 1)
+                continue;
+            const std::string suffix = std::string(kind) + "/keys:" + std::to_string(keys);
+            Row floor{section, "Cached/" + suffix, {Time("Cached/" + suffix), Time("Floor/" + suffix)}, Ratio, Goal::kNone, 0.0, ""};
+            floor.includes = light ? "floor: map find of \"Light\", the call, three option reads"
+                                   : "floor: the asset's query, map find of its key, the call";
+            if (light) {
+                floor.goal = Goal::kAtMost;
+                floor.target = 0.8;
+            }
+            rows.push_back(floor);
+        }
+        rows.push_back({section, std::string("  vs Direct/") + kind,
+                        {Time("Cached/" + std::string(kind) + "/keys:1"), Time(std::string("Direct/") + kind)},
+                        Ratio, Goal::kNone, 0.0, "the bare call through a function pointer"});
+    }
+}
+
+void MaterialRows(std::vector<Row>& rows)
+{
+    const std::string section = "TranslateMaterial (UseTarvo off) against reading its bindings document";
+    rows.push_back({section, "Material/Translate",
+                    {Time("Material/Translate"), Time("Material/BindingsFloorWithPathStat")}, Ratio, Goal::kAtMost,
+                    1.1, "floor: stat, open, fstat, read, close, parse, find desc, two attributes"});
+    rows.push_back({section, "Material/BindingsFloor",
+                    {Time("Material/BindingsFloor"), Time("Material/BindingsFloorWithPathStat")}, Ratio, Goal::kNone,
+                    0.0, "the floor without its stat"});
+    rows.push_back({section, "Material/BindingsReadFile",
+                    {Time("Material/BindingsReadFile"), Time("Material/BindingsFloorWithPathStat")}, Ratio,
+                    Goal::kNone, 0.0, "libxml2 reading the file itself"});
+}
+
+void MapRows(std::vector<Row>& rows)
+{
+    const std::string section = "Procedural texture map in a material translation: UseTarvo on against off";
+    const auto map = [](int toolkit, int textures) {
+        return Time("Material/Map/toolkit:" + std::to_string(toolkit) + "/textures:" + std::to_string(textures));
+    };
+    for (int textures : {1, 10, 100, 1000}) {
+        const std::string label = "textures:" + std::to_string(textures);
+        rows.push_back({section, label + ", no ray tracer", {map(1, textures), map(0, textures)}, Ratio,
+                        Goal::kNone, 0.0, "against UseTarvo off"});
+        rows.push_back({section, label + ", ray tracer reading", {map(2, textures), map(0, textures)}, Ratio,
+                        Goal::kNone, 0.0, "against UseTarvo off"});
+        rows.push_back({section, label + ", map cost growth",
+                        {map(1, textures), map(0, textures), map(1, 1), map(0, 1)}, Growth, Goal::kNone, 0.0,
+                        "(on - off) against (on - off) with one texture"});
+    }
+    for (int textures : {1, 10, 100, 1000}) {
+        const std::string suffix = "/textures:" + std::to_string(textures);
+        rows.push_back({section, "Map/WalkByBuckets" + suffix,
+                        {Time("Map/WalkByBuckets" + suffix), Time("Map/WalkByValueAt" + suffix)}, Ratio, Goal::kNone,
+                        0.0, "against ValueAt per entry"});
+    }
+}
+
+void FirstTranslationRows(std::vector<Row>& rows)
+{
+    const std::string section = "First translation of a new translator (module already loaded by the process)";
+    rows.push_back({section, "FirstTranslation/Light", {Time("FirstTranslation/Light"), Time("Cached/Light/keys:1")},
+                    Ratio, Goal::kNone, 0.0, "against a cached one"});
+}
+
+} // namespace
+
+std::vector<Row> RatioRows()
+{
+    std::vector<Row> rows;
+    CachedRows(rows);
+    MaterialRows(rows);
+    MapRows(rows);
+    FirstTranslationRows(rows);
+    return rows;
+}
+
+} // namespace SornBench
