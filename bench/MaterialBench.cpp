@@ -13,6 +13,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +196,36 @@ void FirstTranslation(benchmark::State& state)
     }
 }
 
+// For reference, the first translation as it was before the module's file was
+// read in one go: the same, plus the system calls made then on top of those made
+// now (a stat of the module's path by the plug-in handler, an fstat, and one
+// read per program header).
+void FirstTranslationWithEarlierReads(benchmark::State& state)
+{
+    Setup& setup = Setup::Get();
+    Asset& light = setup.AssetOf(Kind::Light, 0);
+    const std::string module = std::string(SORN_BENCH_MODULE_DIR) + "/" + Kel::Sorn::kMirelModuleName;
+    const int fd = ::open(module.c_str(), O_RDONLY | O_CLOEXEC);
+    Elf64_Ehdr header{};
+    if (fd < 0 || ::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+        state.SkipWithError("the module cannot be read");
+        return;
+    }
+    for (auto _ : state) {
+        struct stat status;
+        benchmark::DoNotOptimize(::stat(module.c_str(), &status));
+        benchmark::DoNotOptimize(::fstat(fd, &status));
+        for (unsigned i = 0; i < header.e_phnum; ++i) {
+            Elf64_Phdr segment;
+            benchmark::DoNotOptimize(::pread(fd, &segment, sizeof segment,
+                                             static_cast<off_t>(header.e_phoff + i * sizeof segment)));
+        }
+        const auto translator = setup.NewTranslator();
+        benchmark::DoNotOptimize(translator->TranslateLight(light));
+    }
+    ::close(fd);
+}
+
 BENCHMARK(MaterialTranslation)->Name("Material/Translate");
 BENCHMARK(BindingsFloor)->Name("Material/BindingsFloor");
 BENCHMARK(BindingsFloorWithPathStat)->Name("Material/BindingsFloorWithPathStat");
@@ -204,6 +235,7 @@ BENCHMARK(MaterialMap)
     ->ArgNames({"toolkit", "textures"})
     ->ArgsProduct({{0, 1, 2}, {1, 10, 100, 1000}});
 BENCHMARK(FirstTranslation)->Name("FirstTranslation/Light");
+BENCHMARK(FirstTranslationWithEarlierReads)->Name("FirstTranslation/LightWithEarlierReads");
 
 } // namespace
 

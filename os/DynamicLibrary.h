@@ -8,8 +8,10 @@ namespace Native {
 
 /// Loads the library at an absolute UTF-8 path with every symbol bound now and
 /// kept local, so a library with an unresolved dependency is refused here, not
-/// at its first call. Null on any failure. Nothing is ever unloaded.
-void* OpenLibrary(const std::string& path) noexcept;
+/// at its first call. Null on any failure. Nothing is ever unloaded. When
+/// isFile is given, it is set to whether path names an existing regular file,
+/// whatever the load's outcome, from the look the load takes at the path anyway.
+void* OpenLibrary(const std::string& path, bool* isFile = nullptr) noexcept;
 /// The exported symbol's address, or null.
 void* FindSymbol(void* library, const char* name) noexcept;
 /// Whether the library at that path is loaded in this process.

@@ -61,10 +61,12 @@ public:
             const std::string name = ToUtf8(fileName->Text());
             if (!IsBareFileName(name))
                 return nullptr;
+            // The first folder that has the file decides.
             for (const std::string& folder : Sys::PluginFolders()) {
-                const std::string path = folder + Native::kSeparator + name;
-                if (Native::IsRegularFile(path))
-                    return Native::OpenLibrary(path); // the first folder that has the file decides
+                bool isFile = false;
+                void* const library = Native::OpenLibrary(folder + Native::kSeparator + name, &isFile);
+                if (isFile)
+                    return library;
             }
         } catch (...) {
         }
