@@ -68,11 +68,17 @@ void MapRows(std::vector<Row>& rows)
                         {map(1, textures), map(0, textures), map(1, 1), map(0, 1)}, Growth, Goal::kNone, 0.0,
                         "(on - off) against (on - off) with one texture"});
     }
+    const std::string walk = "Clean-up walk over the recorded textures: one pass against ValueAt per entry";
     for (int textures : {1, 10, 100, 1000}) {
         const std::string suffix = "/textures:" + std::to_string(textures);
-        rows.push_back({section, "Map/WalkByBuckets" + suffix,
-                        {Time("Map/WalkByBuckets" + suffix), Time("Map/WalkByValueAt" + suffix)}, Ratio, Goal::kNone,
-                        0.0, "against ValueAt per entry"});
+        Row row{walk, "Map/VisitInIndexOrder" + suffix,
+                {Time("Map/VisitInIndexOrder" + suffix), Time("Map/WalkByValueAt" + suffix)}, Ratio, Goal::kNone,
+                0.0, "reference: the earlier walk, ValueAt for each index"};
+        if (textures == 1000) {
+            row.goal = Goal::kAtMost;
+            row.target = 0.2;
+        }
+        rows.push_back(row);
     }
 }
 
