@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "standins/sdk/KeptParserContext.h"
 #include "standins/sdk/RegularFile.h"
 
 namespace sornsdk_cm_infra {
@@ -34,31 +35,36 @@ constexpr int kForcedOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_N
 thread_local bool tOutOfMemory = false;
 
 // Silences libxml2 on the calling thread while it lives, then puts back the
-// thread's error handlers and last error exactly as the host had them.
+// thread's error handlers and last error exactly as the host had them. Each
+// handler is reached through libxml2's per-thread state once, by its address.
 class QuietParse {
 public:
     QuietParse() noexcept
-        : mGeneric(xmlGenericError),
-          mGenericContext(xmlGenericErrorContext),
-          mStructured(xmlStructuredError),
-          mStructuredContext(xmlStructuredErrorContext)
+        : mGenericSlot(&xmlGenericError),
+          mGenericContextSlot(&xmlGenericErrorContext),
+          mStructuredSlot(&xmlStructuredError),
+          mStructuredContextSlot(&xmlStructuredErrorContext),
+          mGeneric(*mGenericSlot),
+          mGenericContext(*mGenericContextSlot),
+          mStructured(*mStructuredSlot),
+          mStructuredContext(*mStructuredContextSlot)
     {
         std::memset(&mLastError, 0, sizeof mLastError);
         if (xmlErrorPtr last = xmlGetLastError())
             xmlCopyError(last, &mLastError);
         tOutOfMemory = false;
-        xmlGenericError = IgnoreGeneric;
-        xmlGenericErrorContext = nullptr;
-        xmlStructuredError = Record;
-        xmlStructuredErrorContext = nullptr;
+        *mGenericSlot = IgnoreGeneric;
+        *mGenericContextSlot = nullptr;
+        *mStructuredSlot = Record;
+        *mStructuredContextSlot = nullptr;
     }
 
     ~QuietParse()
     {
-        xmlGenericError = mGeneric;
-        xmlGenericErrorContext = mGenericContext;
-        xmlStructuredError = mStructured;
-        xmlStructuredErrorContext = mStructuredContext;
+        *mGenericSlot = mGeneric;
+        *mGenericContextSlot = mGenericContext;
+        *mStructuredSlot = mStructured;
+        *mStructuredContextSlot = mStructuredContext;
         if (mLastError.code == XML_ERR_OK)
             xmlResetLastError();
         else if (xmlErrorPtr last = xmlGetLastError())
@@ -81,6 +87,10 @@ private:
             tOutOfMemory = true;
     }
 
+    xmlGenericErrorFunc* const mGenericSlot;
+    void** const mGenericContextSlot;
+    xmlStructuredErrorFunc* const mStructuredSlot;
+    void** const mStructuredContextSlot;
     xmlGenericErrorFunc mGeneric;
     void* mGenericContext;
     xmlStructuredErrorFunc mStructured;
@@ -88,23 +98,106 @@ private:
     xmlError mLastError;
 };
 
-// Parses bytes into a complete document, or null.
+// The calling thread's kept parser context (see KeptParserContext.h).
+class KeptContext {
+public:
+    KeptContext() noexcept = default;
+    ~KeptContext() { Drop(); }
+    KeptContext(const KeptContext&) = delete;
+    KeptContext& operator=(const KeptContext&) = delete;
+
+    /// A context for one parse with options, or null when none can be had.
+    /// kept tells whether it is the kept one; any other is the caller's to free.
+    xmlParserCtxtPtr Take(int options, bool& kept) noexcept
+    {
+        kept = false;
+        // A context allocates and frees through libxml2's memory functions of
+        // the moment; while a host has others in place, the kept one rests.
+        if (mContext && !SameMemoryFunctions())
+            return xmlNewParserCtxt();
+        // Options leave marks on a context (its SAX handlers): one per set.
+        if (mContext && options != mOptions)
+            Drop();
+        if (!mContext) {
+            mContext = xmlNewParserCtxt();
+            if (!mContext)
+                return nullptr;
+            mOptions = options;
+            mUses = 0;
+            xmlMemGet(&mFree, &mMalloc, &mRealloc, &mStrdup);
+        }
+        kept = true;
+        return mContext;
+    }
+
+    /// Ends the parse on context: keeps the kept one for the next parse while
+    /// it went well and stays within bounds, frees it otherwise.
+    void Give(xmlParserCtxtPtr context, bool kept, bool clean) noexcept
+    {
+        if (!kept) {
+            xmlFreeParserCtxt(context);
+            return;
+        }
+        ++mUses;
+        if (!clean || mUses >= kKeptContextParses || !mContext->dict ||
+            xmlDictGetUsage(mContext->dict) > kKeptDictionaryBytes)
+            Drop();
+    }
+
+    void Drop() noexcept
+    {
+        // Freed only through the functions that allocated it; else left alone.
+        if (mContext && SameMemoryFunctions())
+            xmlFreeParserCtxt(mContext);
+        mContext = nullptr;
+        mUses = 0;
+    }
+
+    int Uses() const noexcept { return mContext ? mUses : 0; }
+
+private:
+    bool SameMemoryFunctions() const noexcept
+    {
+        xmlFreeFunc free = nullptr;
+        xmlMallocFunc malloc = nullptr;
+        xmlReallocFunc realloc = nullptr;
+        xmlStrdupFunc strdup = nullptr;
+        xmlMemGet(&free, &malloc, &realloc, &strdup);
+        return free == mFree && malloc == mMalloc && realloc == mRealloc && strdup == mStrdup;
+    }
+
+    xmlParserCtxtPtr mContext = nullptr;
+    int mOptions = 0; // the options it parses with
+    int mUses = 0;    // parses it has served
+    // libxml2's memory functions when it was made.
+    xmlFreeFunc mFree = nullptr;
+    xmlMallocFunc mMalloc = nullptr;
+    xmlReallocFunc mRealloc = nullptr;
+    xmlStrdupFunc mStrdup = nullptr;
+};
+
+thread_local KeptContext tKept;
+
+// Parses bytes into a complete document, or null. Without a context of the
+// caller's, on the thread's kept one, without a dictionary shared with the
+// document (the document's names are its own, so freeing it takes no lock).
 xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
 {
-    xmlParserCtxtPtr own = context ? nullptr : xmlNewParserCtxt();
-    xmlParserCtxtPtr parser = context ? context : own;
+    bool kept = false;
+    xmlParserCtxtPtr parser = context ? context : tKept.Take(options, kept);
     if (!parser)
         return nullptr;
     // A context starts with the host's process defaults (entity substitution,
     // DTD loading, validation) as option bits that the options given to the
     // read only add to; clearing them keeps those defaults out of this parse.
     parser->options = 0;
+    const int own = context ? 0 : XML_PARSE_NODICT;
     xmlDocPtr doc = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                      (options & kCallerOptions) | kForcedOptions);
+                                      (options & kCallerOptions) | kForcedOptions | own);
     // libxml2 may run out of memory and still call a partial document well-formed.
     const bool complete = doc && parser->wellFormed && parser->errNo != XML_ERR_NO_MEMORY;
-    if (own)
-        xmlFreeParserCtxt(own);
+    if (!context)
+        tKept.Give(parser, kept, complete && !tOutOfMemory);
     if (complete)
         return doc;
     xmlFreeDoc(doc);
@@ -254,6 +347,14 @@ KString XmlHelper::getStringProp(_xmlNode* node, const char* name, const char* d
         const char* text = defaultValue ? defaultValue : "";
         return KString(text, std::strlen(text));
     }
+    // Most attributes are one text node: their text needs no copy of its own.
+    const xmlNode* const only = attribute->children;
+    if (only && only->type == XML_TEXT_NODE && !only->next) {
+        const char* const text = reinterpret_cast<const char*>(only->content);
+        const std::size_t length = text ? std::strlen(text) : 0;
+        if (length < kMaxAttributeBudget)
+            return KString(text ? text : "", length);
+    }
     std::string text;
     std::size_t budget = kMaxAttributeBudget;
     if (!ExpandText(attribute->children, 0, budget, &text))
@@ -266,5 +367,9 @@ void XmlHelper::freeXmlDoc(_xmlNode* node) noexcept
     if (node)
         xmlFreeDoc(node->doc);
 }
+
+void DropKeptParserContext() noexcept { tKept.Drop(); }
+
+int KeptParserContextUses() noexcept { return tKept.Uses(); }
 
 } // namespace sornsdk_cm_infra
