@@ -3,11 +3,15 @@
 // translation of a new translator against a later one.
 //
 // The material's floor (Material/BindingsFloorWithPathStat) is the essential
-// work of reading a bindings document safely, with the system calls the
-// library's reader makes: the path looked at before opening (stat), then open,
+// work of finding and reading its bindings document safely: the asset's
+// implementation list asked for the "ImplementationKel" entry, whose value the
+// asset library resolves to the file name; then the system calls the
+// library's reader makes: the path looked at before opening (stat), open,
 // fstat, read to the end, close; the bytes parsed by libxml2 with option 256
-// and errors off; the first "bindings" element, the first "desc" below it and
-// its two attributes. Material/BindingsFloor leaves out the stat.
+// and errors off, on a parser context kept from one read to the next; the
+// first "bindings" element, the first "desc" below it and its two attributes.
+// Material/BindingsFloor leaves out the list, the resolution and the stat.
+// Both run on documents of about 200 B (the size of real ones), 10 KB and 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -18,7 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "bench/AllocationCounters.h"
@@ -105,59 +112,112 @@ bool ReadBindingsSafely(const char* file, UTF8String& description, UTF8String& t
     std::string bytes;
     if (!ReadBytes(file, bytes))
         return false;
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    // One parser context kept for all reads, parsing without a dictionary
+    // shared with the document, as the library's reader does.
+    static const xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context)
         return false;
-    xmlDoc* const document =
-        xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions);
-    xmlFreeParserCtxt(context);
-    return ReadDocument(document, description, tag);
+    return ReadDocument(xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                          kParseOptions | XML_PARSE_NODICT),
+                        description, tag);
+}
+
+/// The sizes of the bindings documents measured, in bytes.
+constexpr int kDocumentSizes[] = {200, 10 * 1024, 1024 * 1024};
+
+/// A material bound to a bindings document of about bytes bytes, made once per size.
+Asset& MaterialOfSize(int bytes)
+{
+    static std::map<int, std::unique_ptr<Asset>> materials;
+    std::unique_ptr<Asset>& material = materials[bytes];
+    if (!material)
+        material = Setup::Get().MaterialBoundTo(Setup::Get().WriteBindings(
+            "size" + std::to_string(bytes) + ".xml", kMeasuredKey, static_cast<std::size_t>(bytes)));
+    return *material;
+}
+
+// The file name the material's "ImplementationKel" entry resolves to, as the
+// asset and the asset library answer it.
+bool ResolveBindings(const Asset& material, UTF8String& file)
+{
+    const auto* const resolver = norvane::platform::assets::GetIAssetLibraryManager()->GetResolver();
+    const auto* const list = material.GetImplementationList();
+    if (!list)
+        return false;
+    bool resolved = false;
+    const UTF8String wanted("ImplementationKel");
+    for (std::int32_t index = 0; index < list->GetCount() && !resolved; ++index) {
+        UTF8String name;
+        list->GetName(index, name);
+        if (name != wanted)
+            continue;
+        UTF8String value;
+        list->GetValue(index, value);
+        resolved = resolver->Resolve(value, file);
+    }
+    list->Release();
+    return resolved;
 }
 
 void MaterialTranslation(benchmark::State& state)
 {
-    Setup& setup = Setup::Get();
-    SornAssetTranslator& translator = setup.Translator(1);
-    Asset& material = setup.Material(kMeasuredKey);
+    SornAssetTranslator& translator = Setup::Get().Translator(1);
+    Asset& material = MaterialOfSize(static_cast<int>(state.range(0)));
     if (!translator.TranslateMaterial(material))
         state.SkipWithError("the material translation answers null");
     for (auto _ : state)
         benchmark::DoNotOptimize(translator.TranslateMaterial(material));
 }
 
-void BindingsFloor(benchmark::State& state)
+// For reference: the implementation lookup alone, the bulk of the translation.
+void ImplementationLookup(benchmark::State& state)
 {
-    const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
+    Asset& material = MaterialOfSize(static_cast<int>(state.range(0)));
+    const UTF8String name("ImplementationKel");
     for (auto _ : state) {
         UTF8String description;
         UTF8String tag;
-        benchmark::DoNotOptimize(ReadBindingsSafely(file.c_str(), description, tag));
+        benchmark::DoNotOptimize(Kel::Sorn::GetImplementation(material, name, description, tag));
     }
 }
 
-// The material's floor: the path looked at before it is opened, as the
-// library's reader does to refuse a device without opening it.
-void BindingsFloorWithPathStat(benchmark::State& state)
+// The floor without the list, the resolution and the stat.
+void BindingsFloor(benchmark::State& state)
 {
-    const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
+    UTF8String file;
+    if (!ResolveBindings(MaterialOfSize(static_cast<int>(state.range(0))), file))
+        state.SkipWithError("the bindings document cannot be resolved");
     for (auto _ : state) {
         UTF8String description;
         UTF8String tag;
+        benchmark::DoNotOptimize(ReadBindingsSafely(file.value(), description, tag));
+    }
+}
+
+// The material's floor.
+void BindingsFloorWithPathStat(benchmark::State& state)
+{
+    const Asset& material = MaterialOfSize(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        UTF8String file;
+        UTF8String description;
+        UTF8String tag;
         struct stat named;
-        benchmark::DoNotOptimize(::stat(file.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-                                 ReadBindingsSafely(file.c_str(), description, tag));
+        benchmark::DoNotOptimize(ResolveBindings(material, file) && ::stat(file.value(), &named) == 0 &&
+                                 S_ISREG(named.st_mode) && ReadBindingsSafely(file.value(), description, tag));
     }
 }
 
 // For reference: libxml2 reading the file itself (no stat, no size bound).
 void BindingsReadFile(benchmark::State& state)
 {
-    const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
+    UTF8String file;
+    if (!ResolveBindings(MaterialOfSize(static_cast<int>(state.range(0))), file))
+        state.SkipWithError("the bindings document cannot be resolved");
     for (auto _ : state) {
         UTF8String description;
         UTF8String tag;
-        benchmark::DoNotOptimize(
-            ReadDocument(xmlReadFile(file.c_str(), nullptr, kParseOptions), description, tag));
+        benchmark::DoNotOptimize(ReadDocument(xmlReadFile(file.value(), nullptr, kParseOptions), description, tag));
     }
 }
 
@@ -226,10 +286,19 @@ void FirstTranslationWithEarlierReads(benchmark::State& state)
     ::close(fd);
 }
 
-BENCHMARK(MaterialTranslation)->Name("Material/Translate");
-BENCHMARK(BindingsFloor)->Name("Material/BindingsFloor");
-BENCHMARK(BindingsFloorWithPathStat)->Name("Material/BindingsFloorWithPathStat");
-BENCHMARK(BindingsReadFile)->Name("Material/BindingsReadFile");
+// Material/<name>/bytes:N for every document size.
+void RegisterBySize(const char* name, void (*function)(benchmark::State&))
+{
+    auto* benchmark = benchmark::RegisterBenchmark(name, function)->ArgName("bytes");
+    for (int bytes : kDocumentSizes)
+        benchmark->Arg(bytes);
+}
+
+const bool gRegistered = (RegisterBySize("Material/Translate", MaterialTranslation),
+                          RegisterBySize("Material/BindingsFloorWithPathStat", BindingsFloorWithPathStat), true);
+BENCHMARK(ImplementationLookup)->Name("Material/GetImplementation")->ArgName("bytes")->Arg(200);
+BENCHMARK(BindingsFloor)->Name("Material/BindingsFloor")->ArgName("bytes")->Arg(200);
+BENCHMARK(BindingsReadFile)->Name("Material/BindingsReadFile")->ArgName("bytes")->Arg(200);
 BENCHMARK(MaterialMap)
     ->Name("Material/Map")
     ->ArgNames({"toolkit", "textures"})

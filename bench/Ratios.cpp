@@ -7,6 +7,8 @@ namespace SornBench {
 namespace {
 
 double Ratio(const std::vector<double>& v) { return v[0] / v[1]; }
+// Throughput on n threads over that on one, against the same for the ceiling.
+double Scaling(const std::vector<double>& v) { return (v[0] / v[1]) / (v[2] / v[3]); }
 // How much more (on - off) costs at a size than at the smallest one.
 double Growth(const std::vector<double>& v) { return (v[0] - v[1]) / (v[2] - v[3]); }
 
@@ -40,16 +42,27 @@ void CachedRows(std::vector<Row>& rows)
 
 void MaterialRows(std::vector<Row>& rows)
 {
-    const std::string section = "TranslateMaterial (UseTarvo off) against reading its bindings document";
-    rows.push_back({section, "Material/Translate",
-                    {Time("Material/Translate"), Time("Material/BindingsFloorWithPathStat")}, Ratio, Goal::kAtMost,
-                    1.1, "floor: stat, open, fstat, read, close, parse, find desc, two attributes"});
-    rows.push_back({section, "Material/BindingsFloor",
-                    {Time("Material/BindingsFloor"), Time("Material/BindingsFloorWithPathStat")}, Ratio, Goal::kNone,
-                    0.0, "the floor without its stat"});
-    rows.push_back({section, "Material/BindingsReadFile",
-                    {Time("Material/BindingsReadFile"), Time("Material/BindingsFloorWithPathStat")}, Ratio,
-                    Goal::kNone, 0.0, "libxml2 reading the file itself"});
+    const std::string section = "TranslateMaterial (UseTarvo off) against finding and reading its bindings document";
+    const std::string includes = "floor: list, resolve, stat, open, fstat, read, close, parse, desc, two attributes";
+    for (int bytes : {200, 10 * 1024, 1024 * 1024}) {
+        const std::string suffix = "/bytes:" + std::to_string(bytes);
+        Row row{section, "Material/Translate" + suffix,
+                {Time("Material/Translate" + suffix), Time("Material/BindingsFloorWithPathStat" + suffix)}, Ratio,
+                Goal::kNone, 0.0, includes};
+        if (bytes == 200) { // the size of real bindings documents
+            row.goal = Goal::kAtMost;
+            row.target = 1.1;
+        }
+        rows.push_back(row);
+    }
+    const auto reference = [&](const char* name, const char* what) {
+        rows.push_back({section, std::string(name) + "/bytes:200",
+                        {Time(std::string(name) + "/bytes:200"), Time("Material/BindingsFloorWithPathStat/bytes:200")},
+                        Ratio, Goal::kNone, 0.0, what});
+    };
+    reference("Material/GetImplementation", "the implementation lookup alone");
+    reference("Material/BindingsFloor", "the floor without the list, the resolution and the stat");
+    reference("Material/BindingsReadFile", "libxml2 reading the file itself");
 }
 
 void MapRows(std::vector<Row>& rows)
@@ -82,6 +95,38 @@ void MapRows(std::vector<Row>& rows)
     }
 }
 
+void ThreadRows(std::vector<Row>& rows)
+{
+    const std::string section =
+        "Separate translators on n threads: throughput scaling from 1 thread against the CPU-only ceiling's";
+    const std::vector<int> counts = ThreadCounts();
+    const auto rate = [](const std::string& name, int threads) {
+        return Quantity{"Threads/" + name + "/real_time/threads:" + std::to_string(threads), "items_per_second"};
+    };
+    for (const char* name : {"Material", "CachedLight"}) {
+        const bool material = std::string(name) == "Material";
+        for (int threads : counts) {
+            if (threads == 1)
+                continue;
+            Row row{section, std::string(name) + "/threads:" + std::to_string(threads),
+                    {rate(name, threads), rate(name, 1), rate("CpuOnly", threads), rate("CpuOnly", 1)}, Scaling, Goal::kNone, 0.0, ""};
+            row.includes = "ceiling: the CPU-only loop on as many threads";
+            // Material at every count; cached on all cores.
+            if (material || threads == counts.back()) {
+                row.goal = Goal::kAtLeast;
+                row.target = material ? 0.7 : 0.85;
+            }
+            rows.push_back(row);
+        }
+    }
+    for (int threads : counts) {
+        if (threads != 1)
+            rows.push_back({section, "CpuOnly/threads:" + std::to_string(threads),
+                            {rate("CpuOnly", threads), rate("CpuOnly", 1)}, Ratio, Goal::kNone, 0.0,
+                            "the ceiling itself, against 1 thread"});
+    }
+}
+
 void FirstTranslationRows(std::vector<Row>& rows)
 {
     const std::string section = "First translation of a new translator (module already loaded by the process)";
@@ -100,6 +145,7 @@ std::vector<Row> RatioRows()
     CachedRows(rows);
     MaterialRows(rows);
     MapRows(rows);
+    ThreadRows(rows);
     FirstTranslationRows(rows);
     return rows;
 }

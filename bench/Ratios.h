@@ -29,4 +29,7 @@ struct Row {
 /// Every row, in the order printed.
 std::vector<Row> RatioRows();
 
+/// The thread counts of the threads benchmarks: 1, 2, 4, 8 and all cores.
+std::vector<int> ThreadCounts();
+
 } // namespace SornBench
