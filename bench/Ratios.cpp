@@ -40,6 +40,27 @@ void CachedRows(std::vector<Row>& rows)
     }
 }
 
+void KeyRows(std::vector<Row>& rows)
+{
+    const std::string section = "Cached translation over 1 to 100k keys against its floor over a map of as many";
+    for (const char* kind : {"EnvironmentScene", "EnvironmentReflection", "SceneEffect"}) {
+        for (int random : {0, 1}) {
+            for (std::int64_t keys : KeyCounts()) {
+                const std::string suffix =
+                    std::string(kind) + "/keys:" + std::to_string(keys) + "/random:" + std::to_string(random);
+                Row row{section, "Keys/" + suffix, {Time("Keys/" + suffix), Time("KeysFloor/" + suffix)}, Ratio,
+                        Goal::kNone, 0.0,
+                        random ? "a random key each call" : "the same key each call"};
+                if (!random && keys >= 1000) {
+                    row.goal = Goal::kAtMost;
+                    row.target = 0.6;
+                }
+                rows.push_back(row);
+            }
+        }
+    }
+}
+
 void MaterialRows(std::vector<Row>& rows)
 {
     const std::string section = "TranslateMaterial (UseTarvo off) against finding and reading its bindings document";
@@ -143,6 +164,7 @@ std::vector<Row> RatioRows()
 {
     std::vector<Row> rows;
     CachedRows(rows);
+    KeyRows(rows);
     MaterialRows(rows);
     MapRows(rows);
     ThreadRows(rows);

@@ -1,6 +1,7 @@
 // The ratios the benchmarks are judged by: one table of rows drives both the
 // printout and scripts/bench.sh --check.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,7 @@ std::vector<Row> RatioRows();
 
 /// The thread counts of the threads benchmarks: 1, 2, 4, 8 and all cores.
 std::vector<int> ThreadCounts();
+/// The key counts of the key benchmarks: 1 to 100k.
+std::vector<std::int64_t> KeyCounts();
 
 } // namespace SornBench
