@@ -526,6 +526,11 @@ TEST(OutOfMemoryTest, KeptParserContextIsBoundedAndFreedWithItsThread)
     for (int i = 0; names.size() < 4 * sornsdk_cm_infra::kKeptDictionaryBytes; ++i)
         names += "<element-with-a-long-name-" + std::to_string(i) + "/>";
     folder.Write("names.xml", names + "</bindings></m>");
+    // Attributes enough on one element to grow the context's table past its bound.
+    std::string attributes = "<m><bindings><desc val=\"v\" tag=\"t\"";
+    for (int i = 0; i <= sornsdk_cm_infra::kKeptTableEntries; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    folder.Write("attributes.xml", attributes + "/></bindings></m>");
     const auto lookup = [](const char* file) {
         Asset asset;
         asset.SetImplementations({{"ImplementationKel", file}});
@@ -544,6 +549,9 @@ TEST(OutOfMemoryTest, KeptParserContextIsBoundedAndFreedWithItsThread)
     ASSERT_TRUE(lookup("small.xml"));
     ASSERT_TRUE(lookup("names.xml"));
     EXPECT_EQ(KeptParserContextUses(), 0) << "its dictionary grew past the bound";
+    ASSERT_TRUE(lookup("small.xml"));
+    ASSERT_TRUE(lookup("attributes.xml"));
+    EXPECT_EQ(KeptParserContextUses(), 0) << "its attribute table grew past the bound";
     ASSERT_TRUE(lookup("small.xml"));
     EXPECT_EQ(KeptParserContextUses(), 1);
     ASSERT_TRUE(lookup("nowhere.xml") == false);

@@ -4,7 +4,8 @@
 // reading side by side would otherwise queue on; a kept context parses without
 // a dictionary shared with its documents, so none of that happens per parse.
 // What it keeps is bounded: it is dropped after kKeptContextParses parses,
-// when its dictionary grows past kKeptDictionaryBytes, after any parse that
+// when its dictionary grows past kKeptDictionaryBytes or a table past
+// kKeptTableEntries, after any parse that
 // failed or in which libxml2 reported running out of memory, when libxml2's
 // memory functions are not those it was made with, and when the thread ends.
 // (A refusal libxml2 absorbs without a report leaves a complete document and a
@@ -20,6 +21,9 @@ namespace sornsdk_cm_infra {
 constexpr int kKeptContextParses = 1000;
 /// Most bytes a kept context's dictionary may hold after a parse.
 constexpr std::size_t kKeptDictionaryBytes = 64 * 1024;
+/// Most entries each of a kept context's tables (attributes of one element,
+/// namespaces in scope, open elements) may have room for after a parse.
+constexpr int kKeptTableEntries = 1024;
 
 /// Frees the calling thread's kept context, if any; the thread's next parse makes a new one.
 SORNSDK_API void DropKeptParserContext() noexcept;

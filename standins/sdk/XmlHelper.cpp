@@ -139,8 +139,7 @@ public:
             return;
         }
         ++mUses;
-        if (!clean || mUses >= kKeptContextParses || !mContext->dict ||
-            xmlDictGetUsage(mContext->dict) > kKeptDictionaryBytes)
+        if (!clean || mUses >= kKeptContextParses || Oversized())
             Drop();
     }
 
@@ -156,6 +155,19 @@ public:
     int Uses() const noexcept { return mContext ? mUses : 0; }
 
 private:
+    // Whether the context came out of its last parse holding more than a kept
+    // one may: a large dictionary, or tables grown for a document's many
+    // attributes on one element, namespaces or nesting.
+    bool Oversized() const noexcept
+    {
+        const int tables[] = {mContext->maxatts, mContext->nsMax, mContext->nodeMax, mContext->nameMax,
+                              mContext->spaceMax};
+        for (const int entries : tables)
+            if (entries > kKeptTableEntries)
+                return true;
+        return !mContext->dict || xmlDictGetUsage(mContext->dict) > kKeptDictionaryBytes;
+    }
+
     bool SameMemoryFunctions() const noexcept
     {
         xmlFreeFunc free = nullptr;
