@@ -1,5 +1,9 @@
 #include "platform/sdk/XmlHelper.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <libxml/entities.h>
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -8,6 +12,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -188,7 +193,36 @@ private:
     xmlStrdupFunc mStrdup = nullptr;
 };
 
-thread_local KeptContext tKept;
+#if defined(_WIN32)
+// Windows runs no destructor of a DLL's thread_local object when the thread
+// ends (mingw-w64's runtime never does), but a fiber-local slot's callback runs
+// then: the thread's context lives on the heap behind such a slot.
+void WINAPI FreeKept(void* kept) { delete static_cast<KeptContext*>(kept); }
+
+/// The calling thread's kept context; null when none can be had.
+KeptContext* ThreadKept() noexcept
+{
+    static const DWORD slot = FlsAlloc(FreeKept);
+    if (slot == FLS_OUT_OF_INDEXES)
+        return nullptr;
+    auto* kept = static_cast<KeptContext*>(FlsGetValue(slot));
+    if (!kept) {
+        kept = new (std::nothrow) KeptContext;
+        if (kept && !FlsSetValue(slot, kept)) {
+            delete kept;
+            kept = nullptr;
+        }
+    }
+    return kept;
+}
+#else
+/// The calling thread's kept context, freed when the thread ends.
+KeptContext* ThreadKept() noexcept
+{
+    thread_local KeptContext kept;
+    return &kept;
+}
+#endif
 
 // Parses bytes into a complete document, or null. Without a context of the
 // caller's, on the thread's kept one, without a dictionary shared with the
@@ -196,7 +230,8 @@ thread_local KeptContext tKept;
 xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
 {
     bool kept = false;
-    xmlParserCtxtPtr parser = context ? context : tKept.Take(options, kept);
+    KeptContext* const keeper = context ? nullptr : ThreadKept();
+    xmlParserCtxtPtr parser = context ? context : keeper ? keeper->Take(options, kept) : xmlNewParserCtxt();
     if (!parser)
         return nullptr;
     // A context starts with the host's process defaults (entity substitution,
@@ -208,8 +243,10 @@ xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
                                       (options & kCallerOptions) | kForcedOptions | own);
     // libxml2 may run out of memory and still call a partial document well-formed.
     const bool complete = doc && parser->wellFormed && parser->errNo != XML_ERR_NO_MEMORY;
-    if (!context)
-        tKept.Give(parser, kept, complete && !tOutOfMemory);
+    if (keeper)
+        keeper->Give(parser, kept, complete && !tOutOfMemory);
+    else if (!context)
+        xmlFreeParserCtxt(parser);
     if (complete)
         return doc;
     xmlFreeDoc(doc);
@@ -380,8 +417,16 @@ void XmlHelper::freeXmlDoc(_xmlNode* node) noexcept
         xmlFreeDoc(node->doc);
 }
 
-void DropKeptParserContext() noexcept { tKept.Drop(); }
+void DropKeptParserContext() noexcept
+{
+    if (KeptContext* const kept = ThreadKept())
+        kept->Drop();
+}
 
-int KeptParserContextUses() noexcept { return tKept.Uses(); }
+int KeptParserContextUses() noexcept
+{
+    const KeptContext* const kept = ThreadKept();
+    return kept ? kept->Uses() : 0;
+}
 
 } // namespace sornsdk_cm_infra
