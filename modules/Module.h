@@ -20,11 +20,7 @@ public:
     {
         if (mLastKey.data() && key == mLastKey)
             return mLastFunction;
-        const auto found = mEntries.find(key);
-        if (found == mEntries.end())
-            return nullptr;
-        Remember(*found);
-        return found->second;
+        return Search(key);
     }
 
     /// Records function under a copy of key. Throws std::bad_alloc when the
@@ -35,6 +31,19 @@ public:
     }
 
 private:
+    // Out of line, so that the repeated key's path stays a comparison and a return.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    Function Search(std::string_view key) const noexcept
+    {
+        const auto found = mEntries.find(key);
+        if (found == mEntries.end())
+            return nullptr;
+        Remember(*found);
+        return found->second;
+    }
+
     void Remember(const typename ByteStringMap<Function>::value_type& entry) const noexcept
     {
         mLastKey = entry.first;
