@@ -8,7 +8,8 @@
 // asset library resolves to the file name; then the system calls the
 // library's reader makes: the path looked at before opening (stat), open,
 // fstat, read to the end, close; the bytes parsed by libxml2 with option 256
-// and errors off, on a parser context kept from one read to the next; the
+// and errors off, on a parser context kept from one read to the next (a
+// document above 16 KiB on a context of its own, with its dictionary); the
 // first "bindings" element, the first "desc" below it and its two attributes.
 // Material/BindingsFloor leaves out the list, the resolution and the stat.
 // Both run on documents of about 200 B (the size of real ones), 10 KB and 1 MB.
@@ -30,6 +31,7 @@
 
 #include "bench/AllocationCounters.h"
 #include "bench/BenchSetup.h"
+#include "standins/sdk/KeptParserContext.h"
 #include "standins/tarvo/Recorder.h"
 
 namespace SornBench {
@@ -112,14 +114,24 @@ bool ReadBindingsSafely(const char* file, UTF8String& description, UTF8String& t
     std::string bytes;
     if (!ReadBytes(file, bytes))
         return false;
-    // One parser context kept for all reads, parsing without a dictionary
-    // shared with the document, as the library's reader does.
-    static const xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (!context)
+    // As the library's reader: one parser context kept for all short
+    // documents, parsing without a dictionary shared with the document; a
+    // context of its own, with its dictionary, for a long one.
+    const int size = static_cast<int>(bytes.size());
+    if (bytes.size() > sornsdk_cm_infra::kKeptDocumentBytes) {
+        const xmlParserCtxtPtr own = xmlNewParserCtxt();
+        if (!own)
+            return false;
+        xmlDoc* const document = xmlCtxtReadMemory(own, bytes.data(), size, nullptr, nullptr, kParseOptions);
+        xmlFreeParserCtxt(own);
+        return ReadDocument(document, description, tag);
+    }
+    static const xmlParserCtxtPtr kept = xmlNewParserCtxt();
+    if (!kept)
         return false;
-    return ReadDocument(xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                          kParseOptions | XML_PARSE_NODICT),
-                        description, tag);
+    return ReadDocument(
+        xmlCtxtReadMemory(kept, bytes.data(), size, nullptr, nullptr, kParseOptions | XML_PARSE_NODICT), description,
+        tag);
 }
 
 /// The sizes of the bindings documents measured, in bytes.

@@ -521,11 +521,15 @@ TEST(OutOfMemoryTest, KeptParserContextIsBoundedAndFreedWithItsThread)
     SornTest::TempFolder folder;
     norvane::platform::assets::Library::SetRoot(folder.Path());
     folder.Write("small.xml", R"(<m><bindings><desc val="v" tag="t"/></bindings></m>)");
-    // Distinct names enough to fill the context's dictionary past its bound.
-    std::string names = "<m><bindings><desc val=\"v\" tag=\"t\"/>";
-    for (int i = 0; names.size() < 4 * sornsdk_cm_infra::kKeptDictionaryBytes; ++i)
-        names += "<element-with-a-long-name-" + std::to_string(i) + "/>";
-    folder.Write("names.xml", names + "</bindings></m>");
+    // Documents short enough for the kept context, whose names, all distinct,
+    // come to twice its dictionary's bound together.
+    const std::size_t documents = 2 * sornsdk_cm_infra::kKeptDictionaryBytes / (sornsdk_cm_infra::kKeptDocumentBytes / 2);
+    for (std::size_t document = 0; document < documents; ++document) {
+        std::string names = "<m><bindings><desc val=\"v\" tag=\"t\"/>";
+        for (int i = 0; names.size() < sornsdk_cm_infra::kKeptDocumentBytes - 64; ++i)
+            names += "<name-" + std::to_string(document) + "-" + std::to_string(i) + "/>";
+        folder.Write("names" + std::to_string(document) + ".xml", names + "</bindings></m>");
+    }
     // Attributes enough on one element to grow the context's table past its bound.
     std::string attributes = "<m><bindings><desc val=\"v\" tag=\"t\"";
     for (int i = 0; i <= sornsdk_cm_infra::kKeptTableEntries; ++i)
@@ -546,16 +550,32 @@ TEST(OutOfMemoryTest, KeptParserContextIsBoundedAndFreedWithItsThread)
     ASSERT_TRUE(lookup("small.xml"));
     EXPECT_EQ(KeptParserContextUses(), 0) << "dropped after its last parse";
 
-    ASSERT_TRUE(lookup("small.xml"));
-    ASSERT_TRUE(lookup("names.xml"));
-    EXPECT_EQ(KeptParserContextUses(), 0) << "its dictionary grew past the bound";
+    int served = 0;
+    bool dropped = false;
+    for (std::size_t document = 0; document < documents && !dropped; ++document) {
+        ASSERT_TRUE(lookup(("names" + std::to_string(document) + ".xml").c_str()));
+        dropped = KeptParserContextUses() == 0;
+        if (!dropped) {
+            ASSERT_EQ(KeptParserContextUses(), ++served);
+        }
+    }
+    EXPECT_TRUE(dropped) << "dropped once its dictionary grew past the bound";
+    EXPECT_GT(served, 0) << "after serving the first documents";
     ASSERT_TRUE(lookup("small.xml"));
     ASSERT_TRUE(lookup("attributes.xml"));
     EXPECT_EQ(KeptParserContextUses(), 0) << "its attribute table grew past the bound";
+    // A long document parses on a context of its own; the kept one stays as it was.
+    std::string padded = "<m><bindings><desc val=\"v\" tag=\"t\"/>";
+    while (padded.size() <= sornsdk_cm_infra::kKeptDocumentBytes)
+        padded += "<param value=\"0.25 0.5 0.75\"/>";
+    folder.Write("long.xml", padded + "</bindings></m>");
     ASSERT_TRUE(lookup("small.xml"));
-    EXPECT_EQ(KeptParserContextUses(), 1);
+    ASSERT_TRUE(lookup("long.xml"));
+    EXPECT_EQ(KeptParserContextUses(), 1) << "the long document did not use it";
+    ASSERT_TRUE(lookup("small.xml"));
+    EXPECT_EQ(KeptParserContextUses(), 2);
     ASSERT_TRUE(lookup("nowhere.xml") == false);
-    EXPECT_EQ(KeptParserContextUses(), 1) << "no parse, no change";
+    EXPECT_EQ(KeptParserContextUses(), 2) << "no parse, no change";
     folder.Write("broken.xml", "<m><bindings><desc val=\"v\" tag=\"t\"/></m>");
     ASSERT_FALSE(lookup("broken.xml"));
     EXPECT_EQ(KeptParserContextUses(), 0) << "a failed parse leaves nothing kept";

@@ -17,6 +17,10 @@
 
 namespace sornsdk_cm_infra {
 
+/// Longest document parsed on the kept context; a longer one parses on a
+/// context of its own, whose dictionary its names share, as the kept one's
+/// cannot (allocating each name on its own costs a long document more).
+constexpr std::size_t kKeptDocumentBytes = 16 * 1024;
 /// Parses a kept context serves before it is dropped.
 constexpr int kKeptContextParses = 1000;
 /// Most bytes a kept context's dictionary may hold after a parse.

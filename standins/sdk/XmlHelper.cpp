@@ -225,12 +225,16 @@ KeptContext* ThreadKept() noexcept
 #endif
 
 // Parses bytes into a complete document, or null. Without a context of the
-// caller's, on the thread's kept one, without a dictionary shared with the
-// document (the document's names are its own, so freeing it takes no lock).
+// caller's, a document of up to kKeptDocumentBytes parses on the thread's kept
+// context, without a dictionary shared with the document (the document's names
+// are its own, so freeing it takes no lock).
 xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
 {
     bool kept = false;
-    KeptContext* const keeper = context ? nullptr : ThreadKept();
+    // A long document parses on a context of its own with the dictionary its
+    // names then share: per name that saves more than the lock costs per parse.
+    const bool own = !context && bytes.size() > kKeptDocumentBytes;
+    KeptContext* const keeper = context || own ? nullptr : ThreadKept();
     xmlParserCtxtPtr parser = context ? context : keeper ? keeper->Take(options, kept) : xmlNewParserCtxt();
     if (!parser)
         return nullptr;
@@ -238,9 +242,9 @@ xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
     // DTD loading, validation) as option bits that the options given to the
     // read only add to; clearing them keeps those defaults out of this parse.
     parser->options = 0;
-    const int own = context ? 0 : XML_PARSE_NODICT;
+    const int noDictionary = keeper ? XML_PARSE_NODICT : 0;
     xmlDocPtr doc = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                      (options & kCallerOptions) | kForcedOptions | own);
+                                      (options & kCallerOptions) | kForcedOptions | noDictionary);
     // libxml2 may run out of memory and still call a partial document well-formed.
     const bool complete = doc && parser->wellFormed && parser->errNo != XML_ERR_NO_MEMORY;
     if (keeper)
