@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake --preset memcheck
+cmake --preset memcheck ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
 cmake --build --preset memcheck
 ctest --test-dir build-memcheck -T memcheck -j"$(nproc)" --timeout 900 --output-on-failure \
   --overwrite "MemoryCheckCommand=$(command -v valgrind)" \

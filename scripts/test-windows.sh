@@ -15,6 +15,7 @@ step() {
 
 step "libxml2 cross-build" cmake/build-libxml2-windows.sh build-windows/libxml2
 [ -f build-windows/CMakeCache.txt ] || step "configure" cmake --preset windows
+[ -z "${SORN_WARNINGS_AS_ERRORS:-}" ] || cmake build-windows -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" >/dev/null
 step "build" cmake --build --preset windows
 step "tests under Wine" cmake/wine-ctest.sh build-windows -j"$(nproc)"
 
