@@ -60,6 +60,9 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND TARGET SornSdk AND LibXml2_ROOT)
   install(FILES ${LibXml2_ROOT}/bin/libxml2.dll DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Standins)
 endif()
 
+# The licence travels with the binaries.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/KelSorn COMPONENT Runtime)
+
 # The library's headers with the platform declarations they include.
 install(FILES options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/options COMPONENT Development)
 install(FILES translator/Export.h translator/Implementation.h translator/KelSorn.h translator/SornAssetTranslator.h
