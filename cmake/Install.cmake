@@ -15,7 +15,7 @@ include(CMakePackageConfigHelpers)
 set(SORN_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/KelSorn)
 set(SORN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelSorn)
 set(SORN_INSTALL_PLATFORM_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelSornPlatform)
-set(SORN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package)
+set(SORN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/packaging)
 
 set(platform_libraries KelObjects KelDevices NorvaneAssets QorCore)
 if(TARGET SornSdk)

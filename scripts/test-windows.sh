@@ -17,7 +17,10 @@ step "libxml2 cross-build" cmake/build-libxml2-windows.sh build-windows/libxml2
 [ -f build-windows/CMakeCache.txt ] || step "configure" cmake --preset windows
 [ -z "${SORN_WARNINGS_AS_ERRORS:-}" ] || cmake build-windows -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" >/dev/null
 step "build" cmake --build --preset windows
-step "tests under Wine" cmake/wine-ctest.sh build-windows -j"$(nproc)"
+step "tests under Wine" cmake/wine-ctest.sh build-windows -j"$(nproc)" -LE package
+# Hosts that build the library in their own tree with the same toolchain.
+cmake build-windows -DSORN_BUILD_PACKAGE_TESTS=ON >/dev/null
+step "embedding hosts under Wine" cmake/wine-ctest.sh build-windows -L package -j2
 
 # The installed package, consumed by a host built with the same compiler.
 export WINEPREFIX=$PWD/build-windows/wineprefix

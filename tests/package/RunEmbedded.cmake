@@ -1,6 +1,6 @@
 # cmake -DMODE=subdirectory|fetchcontent -DBUILD_TYPE=<type or empty> -DSOURCE=<checkout>
 #       -DWORK=<folder> [-DGENERATOR=<generator>] [-DTOOLCHAIN=<file>] [-DEMULATOR=<runner>]
-#       -P RunEmbedded.cmake
+#       [-DLIBXML2_WINDOWS_DIR=<folder>] -P RunEmbedded.cmake
 # Configures, builds and runs the embedding host in WORK; any failed step, or a
 # library output left in the host's own bin/ or lib/, fails with a message.
 foreach(required MODE SOURCE WORK)
@@ -27,6 +27,9 @@ if(BUILD_TYPE)
 endif()
 if(TOOLCHAIN)
   list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
+if(LIBXML2_WINDOWS_DIR)
+  list(APPEND configure -DSORN_LIBXML2_WINDOWS_DIR=${LIBXML2_WINDOWS_DIR})
 endif()
 run_step("configuring the ${MODE} host" ${configure})
 run_step("building the ${MODE} host" ${CMAKE_COMMAND} --build ${WORK})
