@@ -147,6 +147,15 @@ void PrintRatios(const CollectingReporter& results, std::FILE* out)
                 results.Counter("Material/Map/toolkit:1/textures:1", "objmodel/op"),
                 results.Counter("Material/Map/toolkit:0/textures:1", "objmodel/op"));
 
+    std::fprintf(out, "\nOpening a generated asset library, per description, against 1000 descriptions and the floor:\n");
+    const auto library = [&](int assets) { return results.Time("Library/Open/assets:" + std::to_string(assets)) / assets; };
+    for (int assets : {1000, 10000, 100000})
+        std::fprintf(out, "  %-36s %7.0f ns  vs 1000 %-6s [<= 1.5x]\n", ("Library/Open/assets:" + std::to_string(assets)).c_str(),
+                     library(assets), Ratio(library(assets), library(1000)).c_str());
+    std::fprintf(out, "  %-36s %7.0f ns  vs listing and reading every file whole %s\n", "Library/Open/assets:100000",
+                 library(100000), Ratio(results.Time("Library/Open/assets:100000"),
+                                        results.Time("Library/ReadFloor/assets:100000")).c_str());
+
     std::fprintf(out, "\nFirst translation of a new translator (module load, and the translator's end) against a later one:\n");
     std::fprintf(out, "  %-36s %7.0f ns  vs Cached/Light/keys:1 %s\n", "FirstTranslation/Light",
                 results.Time("FirstTranslation/Light"),

@@ -56,8 +56,10 @@ if(TARGET KelTarvo)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Standins
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Standins EXCLUDE_FROM_ALL)
 endif()
-if(WIN32 AND CMAKE_CROSSCOMPILING AND TARGET SornSdk AND LibXml2_ROOT)
-  install(FILES ${LibXml2_ROOT}/bin/libxml2.dll DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Standins)
+# The translator library and the SDK stand-in both link libxml2, which on
+# Windows is no system library: it comes with the translator.
+if(WIN32 AND CMAKE_CROSSCOMPILING AND LibXml2_ROOT)
+  install(FILES ${LibXml2_ROOT}/bin/libxml2.dll DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endif()
 
 # The licence travels with the binaries.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/WriteFile.h"
 #include "standins/assets/Asset.h"
 #include "tests/support/ImplementationAnswer.h"
 
@@ -43,17 +44,8 @@ const std::string& Folder()
 
 void WriteDocument(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = Folder() + "/bindings.xml";
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (!SornFuzz::WriteFile(Folder() + "/bindings.xml", data, size))
         Fail("cannot write the document");
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t wrote = write(fd, data + done, size - done);
-        if (wrote <= 0)
-            Fail("cannot write the document");
-        done += static_cast<std::size_t>(wrote);
-    }
-    close(fd);
 }
 
 using Answer = SornTest::ImplementationAnswer;

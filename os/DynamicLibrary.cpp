@@ -48,20 +48,40 @@ std::string Narrow(const wchar_t* text, int length)
     return narrow;
 }
 
+// The system's text for an error code, without its closing line break.
+std::string SystemMessage(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::string message = length ? Narrow(text, static_cast<int>(length)) : std::string();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
+}
+
 } // namespace
 
-void* OpenLibrary(const std::string& path) noexcept
+void* OpenLibrary(const std::string& path, std::string* reason) noexcept
 {
     try {
         const std::wstring wide = WidePath(path);
-        if (wide.empty())
+        if (wide.empty()) {
+            if (reason)
+                *reason = "the path cannot be converted to UTF-16";
             return nullptr;
+        }
         // Dependencies are looked for beside the library itself, then in the
         // system folders; never in the current folder. No error dialog.
         const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
         HMODULE module = LoadLibraryExW(wide.c_str(), nullptr,
                                         LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        const DWORD code = module ? 0 : GetLastError();
         SetErrorMode(previous);
+        if (!module && reason)
+            *reason = SystemMessage(code);
         return module;
     } catch (...) {
         return nullptr;
@@ -179,11 +199,23 @@ bool LoadSegmentsLieInFile(const std::string& path) noexcept
 
 } // namespace
 
-void* OpenLibrary(const std::string& path) noexcept
+void* OpenLibrary(const std::string& path, std::string* reason) noexcept
 {
-    if (!LoadSegmentsLieInFile(path))
-        return nullptr;
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    try {
+        if (!LoadSegmentsLieInFile(path)) {
+            if (reason)
+                *reason = "not a shared library whose load segments lie inside the file";
+            return nullptr;
+        }
+        void* const library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library && reason) {
+            const char* const message = dlerror();
+            *reason = message ? message : "the loader gave no reason";
+        }
+        return library;
+    } catch (...) {
+        return nullptr; // the reason could not be kept
+    }
 }
 
 namespace {

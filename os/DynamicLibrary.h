@@ -8,8 +8,9 @@ namespace Native {
 
 /// Loads the library at an absolute UTF-8 path with every symbol bound now and
 /// kept local, so a library with an unresolved dependency is refused here, not
-/// at its first call. Null on any failure. Nothing is ever unloaded.
-void* OpenLibrary(const std::string& path) noexcept;
+/// at its first call. Null on any failure, with the loader's own reason in
+/// *reason when reason is given (left alone on success). Nothing is ever unloaded.
+void* OpenLibrary(const std::string& path, std::string* reason = nullptr) noexcept;
 /// The library of that bare file name (no folder) that this process has already
 /// loaded, from wherever, held so that it stays; null when none is. Opens no
 /// file and searches no folder.

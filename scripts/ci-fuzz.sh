@@ -16,7 +16,8 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$artifacts"
 
 # harness:corpus:extra options
-for job in "MapFuzzer:map:" "BindingsFuzzer:bindings:-dict=fuzz/bindings.dict"; do
+for job in "MapFuzzer:map:" "BindingsFuzzer:bindings:-dict=fuzz/bindings.dict" \
+  "DescriptionFuzzer:descriptions:-dict=fuzz/descriptions.dict"; do
   IFS=: read -r harness corpus extra <<<"$job"
   binary="build-fuzz/bin/$harness"
   echo "== $harness: replaying fuzz/corpus/$corpus"

@@ -77,7 +77,7 @@ LD_LIBRARY_PATH="$out/platform/lib" "$out/platform-consumer/sorn-consumer"
 cmake --install build --prefix "$out/full" >/dev/null
 cmake --install build --prefix "$out/full" --component Host >/dev/null
 cmake --install build --prefix "$out/full" --component Sample >/dev/null
-summary=$("$out/full/bin/sorn-host" | tail -n 1)
+summary=$("$out/full/bin/sorn-host" | grep '^Summary: ')
 [ "$summary" = "Summary: 13 assets, 9 translated, 4 failed; 3 textures generated, 0 with procedural data detached" ] ||
     fail "installed sorn-host: $summary"
 echo "components: installed sorn-host: $summary"

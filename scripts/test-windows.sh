@@ -27,13 +27,13 @@ export WINEPREFIX=$PWD/build-windows/wineprefix
 trap 'wineserver -k 2>/dev/null || true' EXIT
 package=$PWD/build-windows/package
 rm -rf "$package"
-# Installed component by component; Runtime holds the DLL and its licence only.
+# Installed component by component; Runtime holds the DLL, the libxml2 it links and its licence only.
 for component in Runtime Development Standins; do
     cmake --install build-windows --prefix "$package/prefix" --component "$component" >/dev/null
 done
 cmake --install build-windows --prefix "$package/runtime" --component Runtime >/dev/null
 runtime=$(cd "$package/runtime" && find . -type f | sort | tr '\n' ' ')
-[ "$runtime" = "./bin/KelSorn-2_7.dll ./share/doc/KelSorn/LICENSE " ] || { echo "windows: Runtime holds $runtime" >&2; exit 1; }
+[ "$runtime" = "./bin/KelSorn-2_7.dll ./bin/libxml2.dll ./share/doc/KelSorn/LICENSE " ] || { echo "windows: Runtime holds $runtime" >&2; exit 1; }
 echo "windows: package $(du -sh "$package/prefix" | cut -f1) installed"
 cmake -S samples/consumer -B "$package/consumer" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_FIND_ROOT_PATH="$package/prefix" >/dev/null

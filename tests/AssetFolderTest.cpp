@@ -88,7 +88,7 @@ protected:
     void Write(const std::string& file, const std::string& text)
     {
         fs::create_directories((root / file).parent_path());
-        std::ofstream(root / file) << text;
+        std::ofstream(root / file, std::ios::binary) << text; // sizes as written, on Windows too
     }
 
     fs::path root;
@@ -112,7 +112,7 @@ TEST_F(AssetFolderErrorTest, ABrokenDescriptionFailsTheWholeLibraryWithFileAndLi
         {"kind: material\ntexture: /etc/passwd\n", ":2: texture '/etc/passwd' is not a path inside the library"},
         {"kind: material\ntexture: ../outside.asset\n", ":2: texture '../outside.asset' is not a path inside the library"},
         {"kind: material\ntexture: textures/./ok.asset\n", ":2: texture 'textures/./ok.asset' is not a path inside the library"},
-        {"kind: material\ntexture: textures/none.asset\n", "none.asset: cannot be read"},
+        {"kind: material\ntexture: textures/none.asset\n", "none.asset: no such file"},
         {"kind: material\ntexture: textures/material.asset\n", "material.asset: not a texture asset"},
         {"kind: material\ntexture: textures/loop.asset\n", "loop.asset:3: only materials use texture assets"},
         {"kind: light\nname: L\ntexture: textures/ok.asset\n", ": only materials use texture assets"},
@@ -164,7 +164,7 @@ TEST_F(AssetFolderErrorTest, KeepingGoingListsEveryFaultAndReadsTheRest)
     EXPECT_EQ(Files(assets, root), "a.asset d.asset sub-g.asset ") << "a folder is never a description";
     EXPECT_EQ(Listed(problems), "b.asset:1: unknown kind 'shader'\n"
                                 "b.asset:3: unknown field 'colour'\n"
-                                "textures/none.asset:0: cannot be read\n"
+                                "textures/none.asset:0: no such file\n"
                                 "b.asset:4: texture 'textures/none.asset' cannot be used\n"
                                 "b.asset:0: no kind\n"
                                 "c.asset:3: texture 'textures/none.asset' cannot be used\n")
@@ -181,6 +181,14 @@ TEST_F(AssetFolderErrorTest, KeepingGoingListsEveryFaultAndReadsTheRest)
     EXPECT_NE(Listed(problems).find("textures/loop.asset:3: only materials use texture assets\n"), std::string::npos)
         << "read as a texture by none, it is still checked as a description";
 
+    Write("textures/nameless.asset", "kind: texture\n");
+    Write("d.asset", "kind: material\nname: D\ntexture: textures/nameless.asset\n");
+    ASSERT_TRUE(Library::Open(root.string(), recursive, assets, problems, error)) << error;
+    const std::string listed = Listed(problems);
+    const std::string nameless = "textures/nameless.asset:0: no name\n";
+    ASSERT_NE(listed.find(nameless), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(nameless), listed.rfind(nameless)) << "read as a texture and as a description, listed once";
+
     std::vector<std::unique_ptr<Asset>> kept(1);
     std::vector<Library::Problem> keptProblems(2);
     EXPECT_FALSE(Library::Open((root / "nowhere").string(), recursive, kept, keptProblems, error));
@@ -188,6 +196,111 @@ TEST_F(AssetFolderErrorTest, KeepingGoingListsEveryFaultAndReadsTheRest)
     EXPECT_EQ(kept.size(), 1u);
     EXPECT_EQ(keptProblems.size(), 2u) << "untouched when the root cannot be opened";
 }
+
+// Links may need rights that a Windows account lacks.
+bool Linked(const fs::path& target, const fs::path& link)
+{
+    std::error_code failure;
+    fs::create_symlink(target, link, failure);
+    return !failure;
+}
+
+TEST_F(AssetFolderErrorTest, TheResolverAnswersOnlyFilesThatResolveBelowTheRoot)
+{
+    const fs::path outside = root.string() + "-outside";
+    fs::create_directories(outside / "bindings");
+    std::ofstream(outside / "bindings" / "secret.xml") << "<bindings/>";
+    Write("bindings/plain.xml", "<bindings/>");
+    if (!Linked(outside / "bindings" / "secret.xml", root / "bindings" / "out.xml") ||
+        !Linked("plain.xml", root / "bindings" / "in.xml") || !Linked(outside / "bindings", root / "linked") ||
+        !Linked("loop.xml", root / "bindings" / "loop.xml"))
+        GTEST_SKIP() << "no symbolic links here";
+    Library::SetRoot(root.string());
+
+    struct Case {
+        const char* value;
+        const char* file; // relative to the resolved root; null: refused
+    };
+    const Case cases[] = {
+        {"bindings/plain.xml", "bindings/plain.xml"},
+        {"bindings/in.xml", "bindings/plain.xml"}, // a link inside the root answers what it leads to
+        {"bindings/missing.xml", "bindings/missing.xml"}, // so that reading it fails as missing
+        {"bindings/out.xml", nullptr},
+        {"linked/secret.xml", nullptr},
+        {"linked/missing.xml", nullptr}, // a missing file in a folder outside
+        {"bindings/loop.xml", nullptr},
+        {"../bindings/plain.xml", nullptr},
+    };
+    const std::string resolvedRoot = fs::canonical(root).string();
+    for (const Case& c : cases) {
+        UTF8String file;
+        const bool resolved =
+            norvane::platform::assets::GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(c.value), file);
+        EXPECT_EQ(resolved, c.file != nullptr) << c.value << " -> " << file.string();
+        if (resolved && c.file) {
+            EXPECT_EQ(fs::path(file.string()), fs::path(resolvedRoot) / c.file) << c.value;
+        }
+    }
+    fs::remove_all(outside);
+}
+
+TEST_F(AssetFolderErrorTest, TheFolderIsReadAsTheOsResolvesIt)
+{
+    // root/link/../x names the x beside the link's target, not root/x.
+    const fs::path outside = root.string() + "-outside";
+    fs::create_directories(outside / "deep");
+    fs::create_directories(outside / "x");
+    std::ofstream(outside / "x" / "there.asset") << "kind: light\nname: There\n";
+    Write("x/here.asset", "kind: light\nname: Here\n");
+    if (!Linked(outside / "deep", root / "link"))
+        GTEST_SKIP() << "no symbolic links here";
+
+    std::vector<std::unique_ptr<Asset>> assets;
+    std::string error;
+    ASSERT_TRUE(Library::Open((root / "link" / ".." / "x").string(), assets, error)) << error;
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0]->Name(), "There");
+    EXPECT_EQ(fs::path(Library::Root()), fs::canonical(outside / "x")) << "the root is the resolved folder";
+    fs::remove_all(outside);
+}
+
+TEST_F(AssetFolderErrorTest, ALoopingLinkFailsTheWholeLibraryWhereverItIsListed)
+{
+    Write("a.asset", "kind: light\nname: A\n");
+    Write("z.asset", "kind: light\nname: Z\n");
+    if (!Linked("m.asset", root / "m.asset"))
+        GTEST_SKIP() << "no symbolic links here";
+    std::vector<std::unique_ptr<Asset>> assets;
+    std::string error;
+    EXPECT_FALSE(Library::Open(root.string(), assets, error));
+    EXPECT_EQ(error, fs::canonical(root).string() + "/m.asset: a link that loops");
+}
+
+#if defined(_WIN32)
+// Elsewhere the hostile-library table holds these, in child processes.
+TEST_F(AssetFolderErrorTest, OnlyRegularFilesWithinTheCapAreRead)
+{
+    const std::size_t cap = Library::kMaxDescriptionBytes;
+    const std::string light = "kind: light\nname: L\n";
+    Write("at-cap.asset", light + "#" + std::string(cap - light.size() - 2, '-') + "\n");
+    Write("over-cap.asset", light + "#" + std::string(cap - light.size() - 1, '-') + "\n");
+    Write("bom.asset", "\xEF\xBB\xBF" + light);
+    Write("huge.asset", light);
+    fs::resize_file(root / "huge.asset", std::uintmax_t(4) << 30);
+    Write("m.asset", "kind: material\nname: M\ntexture: textures/folder.asset\n");
+    fs::create_directories(root / "textures" / "folder.asset");
+
+    std::vector<std::unique_ptr<Asset>> assets;
+    std::vector<Library::Problem> problems;
+    std::string error;
+    ASSERT_TRUE(Library::Open(root.string(), Library::OpenSettings(), assets, problems, error)) << error;
+    EXPECT_EQ(Files(assets, root), "at-cap.asset bom.asset ");
+    EXPECT_EQ(Listed(problems), "huge.asset:0: larger than 1 MiB\n"
+                                "textures/folder.asset:0: not a regular file\n"
+                                "m.asset:3: texture 'textures/folder.asset' cannot be used\n"
+                                "over-cap.asset:0: larger than 1 MiB\n");
+}
+#endif
 
 TEST_F(AssetFolderErrorTest, AMissingFolderIsNamed)
 {

@@ -190,11 +190,7 @@ TEST(HostileBindingsTest, EachClassInAProcessOfItsOwn)
             limits.input = plain;
 
             const SornTest::ChildOutcome outcome = SornTest::RunChild(argv, limits);
-            ASSERT_TRUE(outcome.started);
-            EXPECT_FALSE(outcome.timedOut) << "still running after " << limits.time.count() << " s";
-            EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-            EXPECT_EQ(outcome.exitCode, 0);
-            EXPECT_EQ(outcome.err, "");
+            EXPECT_EQ(SornTest::HowItEnded(outcome, limits), "");
             EXPECT_EQ(Parse(outcome.out), row.expected);
             if (row.why == rows.front().why && !hostDefaults)
                 controlPeakKb = outcome.peakKb;

@@ -1,67 +1,176 @@
 #include "samples/host/CommandLine.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "samples/host/Output.h"
+
 namespace SornHost {
 
-void CommandLine::Apply(Kel::Sorn::TranslationOptions& options) const
+namespace {
+
+// What parsing fills before the settings are taken from it.
+struct Storage {
+    std::vector<std::string> paths;
+    bool noBackdrop = false;
+    std::map<const Setting*, std::string> values;
+    std::map<const Setting*, bool> switches;
+    std::map<const Setting*, CLI::Option*> options;
+};
+
+const char* const kDescription =
+    "Translates every asset of an asset library with the translation module in\n"
+    "module-folder (KelMirel-2_7.dll) and reports what the device holds after each\n"
+    "translation, or why it yielded nothing. Without folders: the sample library\n"
+    "and the sample module that come with the host. Arguments ending in .asset\n"
+    "select those descriptions of the library. Switches take --no-<flag> to turn\n"
+    "them off; values may also follow '='; '--' ends the flags.";
+
+std::string Footer()
 {
-    std::string ignored;
-    for (const auto& [setting, value] : settings)
-        setting->Set(options, value, ignored);
+    return "Reason codes (the reason of a failed or skipped asset):\n" + ReasonCodes() +
+           "\n"
+           "Exit status: 0 when every asset was read and reported (translations may fail),\n"
+           "1 when the asset library or a description cannot be read, 2 for a wrong\n"
+           "command line, 3 when the module folder is missing or the translation module\n"
+           "would not load, 4 with --strict when a translation failed, 5 when the report\n"
+           "cannot be written.";
 }
 
-bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error)
+// Option names as the host writes them: "--[no-]use-tarvo", a value's range
+// from its type name only (defaults are said in the description).
+class HelpFormatter final : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* option, bool positional) const override
+    {
+        const auto& names = option->get_lnames();
+        if (positional || names.size() != 2 || names[1] != "no-" + names[0])
+            return CLI::Formatter::make_option_name(option, positional);
+        return "--[no-]" + names[0];
+    }
+
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        const std::string type = option->get_type_name();
+        return type.empty() || option->get_type_size() == 0 ? std::string() : " " + type;
+    }
+
+    // The usage line comes first, then what the program does.
+    std::string make_description(const CLI::App* app) const override
+    {
+        return "Usage: sorn-host [flags] [--] [asset-library-folder [module-folder]] [description.asset...]\n\n" +
+               app->get_description() + "\n";
+    }
+
+    std::string make_usage(const CLI::App*, std::string) const override { return "\n"; }
+};
+
+void AddSettings(CLI::App& app, Storage& storage)
 {
-    Kel::Sorn::TranslationOptions scratch; // checks each value as the translator's record will take it
-    std::vector<std::string> folders;
+    const Kel::Sorn::TranslationOptions defaults;
+    for (const auto& owned : Settings()) {
+        const Setting* const setting = owned.get();
+        const std::string flag = std::string("--") + setting->Flag();
+        const std::string about = std::string(setting->Name()) + ", default " + setting->Show(defaults);
+        CLI::Option* option = nullptr;
+        if (setting->IsSwitch()) {
+            option = app.add_flag(flag + ",!--no-" + setting->Flag(), storage.switches[setting], about);
+        } else {
+            option = app.add_option(flag, storage.values[setting], about)->type_name(setting->Values());
+            option->check(CLI::Validator(
+                [setting](std::string& value) {
+                    Kel::Sorn::TranslationOptions scratch; // takes the value as the translator's record will
+                    std::string why;
+                    return setting->Set(scratch, value, why) ? std::string() : why;
+                },
+                ""));
+        }
+        option->group("Translation settings");
+        storage.options[setting] = option;
+    }
+}
+
+void AddFlags(CLI::App& app, CommandLine& line, Storage& storage)
+{
+    app.add_flag("--strict", line.strict, "exit 4 when any translation failed");
+    app.add_flag("--json", line.json, "JSON Lines on standard output: a record per asset, then a summary");
+    app.add_flag("--recursive", line.recursive, "read descriptions in subfolders too");
+    app.add_option("--kind", line.kinds, "translate only assets of this kind (repeatable)")
+        ->check(CLI::IsMember({"material", "environment", "light", "scene"}).description(""))
+        ->type_name("material|environment|light|scene")
+        ->allow_extra_args(false); // each --kind one kind, so a path after it stays a path
+    app.add_option("-j,--jobs", line.jobs, "translating threads, each with a device and translator of its own; 0: one per core; default 1")
+        ->check(CLI::Range(0, 256).description(""))
+        ->type_name("<0..256>");
+    app.add_flag("--no-backdrop", storage.noBackdrop, "environments light the scene but show no backdrop");
+    app.add_flag("--version", line.version, "the library's and the module's versions and the module's path");
+    app.add_option("paths", storage.paths, "the library folder, the module folder, descriptions to check")
+        ->type_name("");
+}
+
+// Edit distance, for suggesting the flag an unknown one was meant to be.
+std::size_t Distance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The first argument before "--" that names no flag of app, with the nearest flag
+// if one is near enough; empty when every flag is known.
+std::string UnknownFlag(const CLI::App& app, int argc, const char* const* argv)
+{
+    std::vector<std::string> known;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            known.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            known.push_back("-" + name);
+    }
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
-        if (argument == "--help" || argument == "-h") {
-            line.help = true;
+        if (argument == "--")
+            break;
+        if (argument.size() < 2 || argument[0] != '-')
             continue;
-        }
-        if (argument.rfind("--", 0) != 0 || argument.size() == 2) {
-            folders.push_back(argument);
+        const std::string name = argument.substr(0, argument.find('='));
+        if (std::find(known.begin(), known.end(), name) != known.end() ||
+            (name.size() > 2 && name[1] != '-' &&
+             std::find(known.begin(), known.end(), name.substr(0, 2)) != known.end()))
             continue;
+        std::string best;
+        std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
+        for (const std::string& candidate : known) {
+            const std::size_t distance = Distance(name, candidate);
+            if (distance < bestDistance)
+                best = candidate, bestDistance = distance;
         }
-        std::string flag = argument.substr(2);
-        std::string value;
-        const std::size_t equals = flag.find('=');
-        const bool hasValue = equals != std::string::npos;
-        if (hasValue) {
-            value = flag.substr(equals + 1);
-            flag.erase(equals);
-        }
-        if (flag == "no-backdrop" && !hasValue) {
-            line.backdrop = false;
-            continue;
-        }
+        if (name.size() <= 2)
+            best.clear(); // one letter is too little to guess from
+        return "unknown flag " + name + (best.empty() ? "" : " (did you mean " + best + "?)");
+    }
+    return std::string();
+}
 
-        const Setting* setting = FindSetting(flag);
-        if (!setting && flag.rfind("no-", 0) == 0 && !hasValue) {
-            setting = FindSetting(flag.substr(3));
-            if (setting && setting->IsSwitch())
-                value = "off";
-            else
-                setting = nullptr;
-        } else if (setting && setting->IsSwitch() && !hasValue) {
-            value = "on";
-        } else if (setting && !hasValue) {
-            if (index + 1 >= argc) {
-                error = "--" + flag + " needs a value (" + setting->Values() + ")";
-                return false;
-            }
-            value = argv[++index];
-        }
-        if (!setting) {
-            error = "unknown flag " + argument + " (see --help)";
-            return false;
-        }
-        std::string why;
-        if (!setting->Set(scratch, value, why)) {
-            error = "--" + std::string(setting->Flag()) + ": " + why;
-            return false;
-        }
-        line.settings.emplace_back(setting, value);
+bool TakePaths(const Storage& storage, CommandLine& line, std::string& error)
+{
+    std::vector<std::string> folders;
+    for (const std::string& path : storage.paths) {
+        const bool description = path.size() > 6 && path.compare(path.size() - 6, 6, ".asset") == 0;
+        (description ? line.assetFiles : folders).push_back(path);
     }
     if (folders.size() > 2) {
         error = "more than two folders given: " + folders[2] + " (see --help)";
@@ -74,36 +183,50 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     return true;
 }
 
-std::string Usage()
+} // namespace
+
+void CommandLine::Apply(Kel::Sorn::TranslationOptions& options) const
 {
-    std::string text =
-        "Usage: sorn-host [flags] [asset-library-folder [module-folder]]\n"
-        "\n"
-        "Translates every asset of an asset library with the translation module in\n"
-        "module-folder (KelMirel-2_7.dll) and reports what the device holds after each\n"
-        "translation, or why it yielded nothing. Without folders: the sample library\n"
-        "and the sample module that come with the host.\n"
-        "\n"
-        "Translation settings (each flag is the setting's name; switches take\n"
-        "--no-<flag> to turn them off, values may also follow '='):\n";
-    const Kel::Sorn::TranslationOptions defaults;
-    for (const auto& setting : Settings()) {
-        std::string flag = "  --" + std::string(setting->Flag());
-        if (!setting->IsSwitch())
-            flag += " " + std::string(setting->Values());
-        flag.resize(std::max<std::size_t>(flag.size() + 1, 52), ' ');
-        text += flag + setting->Name() + ", default " + setting->Show(defaults) + "\n";
+    std::string ignored;
+    for (const auto& [setting, value] : settings)
+        setting->Set(options, value, ignored);
+}
+
+Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string& text)
+{
+    CLI::App app(kDescription, "sorn-host");
+    app.footer(Footer());
+    app.set_help_flag("-h,--help", "this text");
+    app.allow_windows_style_options(false); // a path may begin with "/" on Windows too
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(48);
+    Storage storage;
+    AddSettings(app, storage);
+    AddFlags(app, line, storage);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        text = app.help();
+        return Parsed::Help;
+    } catch (const CLI::ExtrasError& error) {
+        text = UnknownFlag(app, argc, argv);
+        if (text.empty())
+            text = error.what();
+        text += " (see --help)";
+        return Parsed::Error;
+    } catch (const CLI::ParseError& error) {
+        text = std::string(error.what()) + " (see --help)";
+        return Parsed::Error;
     }
-    text +=
-        "\n"
-        "Other flags:\n"
-        "  --no-backdrop                                   environments light the scene but show no backdrop\n"
-        "  --help                                          this text\n"
-        "\n"
-        "Exit status: 0 when every asset was read and reported (translations may fail),\n"
-        "1 when the asset library cannot be read, 2 for a wrong command line, 3 when\n"
-        "the module folder is missing or the translation module would not load.\n";
-    return text;
+    for (const auto& owned : Settings()) {
+        const Setting* const setting = owned.get();
+        if (storage.options[setting]->count() == 0)
+            continue;
+        line.settings.emplace_back(setting, setting->IsSwitch() ? (storage.switches[setting] ? "on" : "off")
+                                                                : storage.values[setting]);
+    }
+    line.backdrop = !storage.noBackdrop;
+    return TakePaths(storage, line, text) ? Parsed::Run : Parsed::Error;
 }
 
 } // namespace SornHost

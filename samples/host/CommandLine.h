@@ -1,5 +1,5 @@
-// The host's command line: translation settings as flags, then the asset
-// library folder and the module folder.
+// The host's command line: translation settings as flags, the checker's own
+// flags, then the asset library folder, the module folder and asset files.
 #pragma once
 #include <string>
 #include <utility>
@@ -10,21 +10,27 @@
 namespace SornHost {
 
 struct CommandLine {
-    bool help = false;
-    std::string libraryFolder; // empty: the shipped sample library
-    std::string moduleFolder;  // empty: the sample module
-    bool backdrop = true;      // the flag of every environment-scene translation
-    std::vector<std::pair<const Setting*, std::string>> settings; // in command-line order, each value checked
+    std::string libraryFolder;           // empty: the shipped sample library
+    std::string moduleFolder;            // empty: the sample module
+    std::vector<std::string> assetFiles; // empty: every description of the library
+    std::vector<std::string> kinds;      // empty: every kind
+    bool backdrop = true;                // the flag of every environment-scene translation
+    bool strict = false;                 // a failed translation fails the run
+    bool json = false;                   // JSON Lines instead of text
+    bool recursive = false;              // descriptions in subfolders too
+    bool version = false;
+    int jobs = 1;                        // translating threads; 0: one per core
+    std::vector<std::pair<const Setting*, std::string>> settings; // each value checked
 
-    /// Stores every setting given, in order; they were all taken at parsing.
+    /// Stores every setting given; they were all checked at parsing.
     void Apply(Kel::Sorn::TranslationOptions& options) const;
 };
 
-/// Reads argv. False, with a one-line reason in error, on an unknown flag, a
-/// missing or rejected value, or more than two folders.
-bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
+/// How parsing ended.
+enum class Parsed { Run, Help, Error };
 
-/// The --help text.
-std::string Usage();
+/// Reads argv. Help: text holds the --help text. Error: text holds a one-line
+/// reason (an unknown flag names the nearest known one).
+Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string& text);
 
 } // namespace SornHost

@@ -1,15 +1,30 @@
 // sorn-host: translates every asset of an asset library with a translation
-// module and reports what came of each.
+// module and reports what came of each, as text or as JSON Lines.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "samples/host/CommandLine.h"
 #include "samples/host/Layout.h"
 #include "samples/host/ModuleCheck.h"
+#include "samples/host/Output.h"
 #include "samples/host/Report.h"
 #include "standins/assets/AssetFolder.h"
 #include "standins/devices/PluginFolders.h"
@@ -18,9 +33,17 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using norvane::platform::assets::Asset;
+using Assets = std::vector<std::unique_ptr<Asset>>;
 
-enum Exit { kOk = 0, kLibraryError = 1, kUsageError = 2, kModuleError = 3 };
+enum Exit { kOk = 0, kLibraryError = 1, kUsageError = 2, kModuleError = 3, kFailedStrict = 4, kWriteError = 5 };
+
+// Libraries at least this large show progress on a terminal.
+constexpr std::size_t kProgressFrom = 1000;
+// Assets a translating thread claims at once: enough to keep the lock cold,
+// few enough that the report keeps flowing.
+constexpr std::size_t kRun = 64;
 
 int Fail(int status, const std::string& message)
 {
@@ -36,15 +59,165 @@ int KindOrder(const Asset& asset)
     return static_cast<int>(found - std::begin(kOrder));
 }
 
+bool StderrIsTerminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// One translating thread's own device, translator and report.
+struct Worker {
+    Worker(const SornHost::CommandLine& line, const SornHost::ModuleCheck& module, const SornHost::Printer& printer,
+           bool withToolkit)
+        : printer(printer),
+          translator(device),
+          report(device, translator, module, line.backdrop, withToolkit,
+                 norvane::platform::assets::Library::Root())
+    {
+        line.Apply(translator.Options());
+    }
+
+    /// Translates asset and formats its record.
+    SornHost::AssetRecord Check(Asset& asset)
+    {
+        SornHost::AssetRecord record = report.Translate(asset);
+        record.text = printer.Format(record);
+        return record;
+    }
+
+    const SornHost::Printer& printer;
+    Kel::Devices::VirtualDevice device;
+    Kel::Sorn::SornAssetTranslator translator;
+    SornHost::Report report;
+};
+
+// Keeps only the assets the command line selects; false, with error, when a
+// named description is not one of the library's.
+bool Select(const SornHost::CommandLine& line, Assets& assets, std::string& error)
+{
+    std::vector<fs::path> files;
+    for (const std::string& name : line.assetFiles) {
+        std::error_code failure;
+        const fs::path file = fs::canonical(fs::u8path(name), failure);
+        const bool known = !failure && std::any_of(assets.begin(), assets.end(), [&](const auto& asset) {
+            return fs::equivalent(fs::u8path(asset->File()), file, failure);
+        });
+        if (!known) {
+            error = "'" + name + "' is not a description of the asset library";
+            return false;
+        }
+        files.push_back(file);
+    }
+    const auto unselected = [&](const std::unique_ptr<Asset>& asset) {
+        if (!line.kinds.empty() && std::find(line.kinds.begin(), line.kinds.end(), asset->Kind()) == line.kinds.end())
+            return true;
+        std::error_code failure;
+        return !files.empty() && std::none_of(files.begin(), files.end(), [&](const fs::path& file) {
+            return fs::equivalent(fs::u8path(asset->File()), file, failure);
+        });
+    };
+    assets.erase(std::remove_if(assets.begin(), assets.end(), unselected), assets.end());
+    return true;
+}
+
+// Translates assets on workers.size() threads and hands each record to print in
+// the library's order, on this thread. Stops early once print answers false.
+void TranslateAll(const Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
+                  const std::function<bool(const SornHost::AssetRecord&)>& print)
+{
+    if (workers.size() == 1) {
+        for (const auto& asset : assets)
+            if (!print(workers[0]->Check(*asset)))
+                return;
+        return;
+    }
+    // Threads run at most this far ahead of the report, so records waiting to
+    // be printed stay few however large the library.
+    const std::size_t window = kRun * workers.size() * 4;
+    std::mutex mutex;                    // guards records, printed and stop
+    std::condition_variable ready;       // a run of records came in
+    std::condition_variable room;        // the report moved on, or stopped
+    std::vector<std::unique_ptr<SornHost::AssetRecord>> records(assets.size());
+    std::size_t printed = 0;             // records before this one were handed to print
+    bool stop = false;
+    std::atomic<std::size_t> next{0};    // the first asset of the next run to claim
+    std::vector<std::thread> threads;
+    for (auto& worker : workers) {
+        threads.emplace_back([&, checker = worker.get()] {
+            // Assets are claimed and handed over in runs, so threads seldom meet on the lock.
+            std::vector<SornHost::AssetRecord> run;
+            for (std::size_t first = next.fetch_add(kRun); first < assets.size(); first = next.fetch_add(kRun)) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    room.wait(lock, [&] { return stop || first < printed + window; });
+                    if (stop)
+                        return;
+                }
+                const std::size_t end = std::min(assets.size(), first + kRun);
+                run.clear();
+                for (std::size_t index = first; index < end; ++index)
+                    run.push_back(checker->Check(*assets[index]));
+                std::lock_guard<std::mutex> lock(mutex);
+                for (std::size_t index = first; index < end; ++index)
+                    records[index] = std::make_unique<SornHost::AssetRecord>(std::move(run[index - first]));
+                ready.notify_all();
+            }
+        });
+    }
+    for (std::size_t index = 0; index < assets.size(); ++index) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [&] { return records[index] != nullptr; });
+        const std::unique_ptr<SornHost::AssetRecord> record = std::move(records[index]);
+        lock.unlock();
+        const bool more = print(*record);
+        lock.lock();
+        printed = index + 1;
+        stop = !more;
+        if (stop || printed % kRun == 0)
+            room.notify_all();
+        if (stop)
+            break;
+    }
+    for (auto& thread : threads)
+        thread.join();
+}
+
+// "2.7" from "KelMirel-2_7.dll": the module's file name carries the contract's version.
+std::string ModuleVersion()
+{
+    std::string name = Kel::Sorn::kMirelModuleName;
+    name = name.substr(name.find('-') + 1);
+    name = name.substr(0, name.find('.'));
+    std::replace(name.begin(), name.end(), '_', '.');
+    return name;
+}
+
+std::string VersionText(const std::string& moduleFolder)
+{
+    const fs::path module = fs::u8path(moduleFolder) / Kel::Sorn::kMirelModuleName;
+    std::error_code failure;
+    const bool present = fs::is_regular_file(module, failure);
+    return std::string("sorn-host ") + SORN_HOST_VERSION + ", translator library KelSorn " + SORN_HOST_VERSION +
+           "\ntranslation module " + Kel::Sorn::kMirelModuleName + " (module contract " + ModuleVersion() +
+           ")\nmodule path " + module.u8string() + (present ? "" : " (not there)") + "\n";
+}
+
 int Run(int argc, char** argv)
 {
+    const auto start = std::chrono::steady_clock::now();
     SornHost::CommandLine line;
-    std::string error;
-    if (!SornHost::ParseCommandLine(argc, argv, line, error))
-        return Fail(kUsageError, error);
-    if (line.help) {
-        std::cout << SornHost::Usage();
-        return kOk;
+    std::string text;
+    switch (SornHost::ParseCommandLine(argc, argv, line, text)) {
+    case SornHost::Parsed::Help:
+        std::cout << text << std::flush;
+        return std::cout ? kOk : Fail(kWriteError, "cannot write the help text to standard output");
+    case SornHost::Parsed::Error:
+        return Fail(kUsageError, text);
+    case SornHost::Parsed::Run:
+        break;
     }
 
     const std::string libraryFolder =
@@ -54,39 +227,86 @@ int Run(int argc, char** argv)
     if (libraryFolder.empty() || moduleFolderGiven.empty())
         return Fail(kUsageError, "cannot tell where sorn-host lives; give the asset library and module folders");
 
+    // Resolved once, as the OS resolves it: the folder checked is the folder loaded from.
     std::error_code failure;
-    if (!std::filesystem::is_directory(std::filesystem::u8path(moduleFolderGiven), failure))
+    const fs::path moduleFolderPath = fs::canonical(fs::u8path(moduleFolderGiven), failure);
+    if (line.version) {
+        std::cout << VersionText(failure ? moduleFolderGiven : moduleFolderPath.u8string()) << std::flush;
+        return std::cout ? kOk : Fail(kWriteError, "cannot write to standard output");
+    }
+    if (failure || !fs::is_directory(moduleFolderPath, failure))
         return Fail(kModuleError, "no module folder '" + moduleFolderGiven + "'");
-    const std::string moduleFolder =
-        std::filesystem::absolute(std::filesystem::u8path(moduleFolderGiven), failure).lexically_normal().u8string();
+    const std::string moduleFolder = moduleFolderPath.u8string();
 
-    std::vector<std::unique_ptr<Asset>> assets;
-    if (!norvane::platform::assets::Library::Open(libraryFolder, assets, error))
+    // Keeps going past a description that cannot be read: each is listed, the rest checked.
+    Assets assets;
+    std::vector<norvane::platform::assets::Library::Problem> problems;
+    std::string error;
+    norvane::platform::assets::Library::OpenSettings openSettings;
+    openSettings.recursive = line.recursive;
+    if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error))
         return Fail(kLibraryError, error);
-    if (assets.empty())
-        return Fail(kLibraryError, "no asset descriptions (*.asset) in '" + libraryFolder + "'");
+    const double readMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!Select(line, assets, error))
+        return Fail(kLibraryError, error);
+    if (assets.empty() && problems.empty())
+        return Fail(kLibraryError, "no asset descriptions (*.asset) in '" + libraryFolder + "'" +
+                                       (line.kinds.empty() ? "" : " of the kinds asked for"));
     std::stable_sort(assets.begin(), assets.end(),
                      [](const auto& a, const auto& b) { return KindOrder(*a) < KindOrder(*b); });
 
     Kel::Devices::Sys::SetPluginFolders({moduleFolder});
-    Kel::Devices::VirtualDevice device;
-    Kel::Sorn::SornAssetTranslator translator(device);
-    line.Apply(translator.Options());
-
-    std::cout << "Asset library  " << norvane::platform::assets::Library::Root() << " (" << assets.size()
-              << " assets)\n"
-              << "Module folder  " << moduleFolder << '\n'
-              << "Options        " << SornHost::DescribeChanges(translator.Options()) << '\n';
-
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t jobs = std::max<std::size_t>(
+        1, std::min<std::size_t>(line.jobs == 0 ? cores : static_cast<std::size_t>(line.jobs), assets.size()));
+    // The toolkit keeps one record for the process: it tells one translator's calls only.
+    const bool withToolkit = jobs == 1;
     SornHost::ModuleCheck module(moduleFolder);
-    SornHost::Report report(std::cout, device, translator, module, line.backdrop);
-    for (const auto& asset : assets)
-        report.Translate(*asset);
-    report.PrintSummary();
-    std::cout.flush();
+    const std::unique_ptr<SornHost::Printer> printer = SornHost::MakePrinter(std::cout, line.json);
+    std::vector<std::unique_ptr<Worker>> workers;
+    while (workers.size() < jobs)
+        workers.push_back(std::make_unique<Worker>(line, module, *printer, withToolkit));
 
-    if (report.Counts().failed > 0 && !module.LoadFailure().empty())
+    SornHost::RunInfo info;
+    info.library = norvane::platform::assets::Library::Root();
+    info.assets = assets.size();
+    info.moduleFolder = moduleFolder;
+    info.options = SornHost::DescribeChanges(workers[0]->translator.Options());
+    info.jobs = static_cast<int>(jobs);
+    info.readMilliseconds = readMilliseconds;
+
+    printer->Begin(info);
+    SornHost::Totals totals;
+    for (const auto& problem : problems)
+        printer->Problem(problem.file, problem.line, problem.message);
+    totals.problems = static_cast<int>(problems.size());
+    const bool progress = assets.size() >= kProgressFrom && StderrIsTerminal();
+    std::size_t done = 0;
+    TranslateAll(assets, workers, [&](const SornHost::AssetRecord& record) {
+        printer->Write(record.text);
+        totals.Add(record);
+        if (progress && (++done % (assets.size() / 100) == 0 || done == assets.size()))
+            std::cerr << '\r' << done << " of " << assets.size() << " assets checked" << std::flush;
+        return static_cast<bool>(std::cout);
+    });
+    if (progress)
+        std::cerr << "\r\033[K" << std::flush;
+    totals.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (totals.failed > 0)
+        info.moduleFailure = module.LoadFailure(); // asked only once a translation needed the module
+    printer->Summary(info, totals);
+    std::cout.flush();
+    if (!std::cout)
+        return Fail(kWriteError, "cannot write the report to standard output");
+
+    if (totals.failed > 0 && !module.LoadFailure().empty())
         return Fail(kModuleError, "the translation module would not load: " + module.LoadFailure());
+    if (!problems.empty())
+        return Fail(kLibraryError, SornHost::Count(totals.problems, "fault") + " in the library's descriptions");
+    if (line.strict && totals.failed > 0)
+        return Fail(kFailedStrict, SornHost::Count(totals.failed, "translation") + " failed");
     return kOk;
 }
 

@@ -1,9 +1,12 @@
 #include "samples/host/ModuleCheck.h"
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/devices/PluginHandler.h"
 #include "platform/objects/UString.h"
+#include "standins/devices/PluginFolders.h"
 
 namespace SornHost {
 
@@ -17,6 +20,30 @@ Entry EntryPointAs(Kel::Devices::IPluginHandler& handler, Kel::Devices::PluginHa
 {
     return reinterpret_cast<Entry>(handler.GetEntryPoint(plugin, name));
 }
+
+// Forwards to the built-in handler and notes whether a translator looked up the
+// texture-map hook: the registry does that only after KelInitialize answered
+// true and every required getter was found.
+class NotingHandler final : public Kel::Devices::IPluginHandler {
+public:
+    Kel::Devices::PluginHandle LoadPlugin(const Kel::Objects::UString* fileName) override
+    {
+        tried = true;
+        return Kel::Devices::Sys::BuiltInPluginHandler()->LoadPlugin(fileName);
+    }
+
+    void* GetEntryPoint(Kel::Devices::PluginHandle plugin, const char* name) override
+    {
+        if (name && std::strcmp(name, Contract::kSetProceduralTextureMap) == 0)
+            initialised = true;
+        return Kel::Devices::Sys::BuiltInPluginHandler()->GetEntryPoint(plugin, name);
+    }
+
+    std::atomic<bool> tried{false};       // a translator asked for a plug-in
+    std::atomic<bool> initialised{false}; // and the registry took it
+};
+
+NotingHandler gNoting;
 
 } // namespace
 
@@ -37,37 +64,40 @@ const char* KindName(Kind kind)
     return "";
 }
 
-ModuleCheck::ModuleCheck(std::string folder) : mFolder(std::move(folder)) {}
-
-const std::string& ModuleCheck::LoadFailure()
+ModuleCheck::ModuleCheck(std::string folder)
+    : mFolder(std::move(folder)), mPrevious(Kel::Devices::Sys::SetPluginHandler(&gNoting))
 {
-    if (mChecked)
-        return mFailure;
-    mChecked = true;
+}
+
+ModuleCheck::~ModuleCheck() { Kel::Devices::Sys::SetPluginHandler(mPrevious); }
+
+const std::string& ModuleCheck::LoadFailure() const
+{
+    std::call_once(mDiagnosed, [this] { const_cast<ModuleCheck*>(this)->Diagnose(); });
+    return mFailure;
+}
+
+void ModuleCheck::Diagnose()
+{
+    if (!gNoting.tried)
+        return; // no translation reached the module: nothing to tell
+    const bool translatorLoaded = gNoting.initialised;
     const std::string file = Kel::Sorn::kMirelModuleName;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(mFolder) / file, error)) {
+    if (!translatorLoaded && !std::filesystem::is_regular_file(std::filesystem::u8path(mFolder) / file, error)) {
         mFailure = "there is no " + file + " in " + mFolder;
-        return mFailure;
+        return;
     }
-
-    Kel::Devices::IPluginHandler& handler = *Kel::Devices::Sys::PluginHandler();
+    // Loaded already when the translator took it: this only looks its entry points up.
+    Kel::Devices::IPluginHandler& handler = *Kel::Devices::Sys::BuiltInPluginHandler();
     const std::wstring wide(file.begin(), file.end());
     const Kel::Devices::PluginHandle plugin = handler.LoadPlugin(Kel::Objects::Intern(wide.c_str()));
     if (!plugin) {
-        mFailure = "the plug-in handler cannot load " + file + " from " + mFolder;
-        return mFailure;
+        const std::string reason = Kel::Devices::Sys::LastPluginLoadFailure();
+        mFailure = file + " in " + mFolder + " cannot be loaded: " +
+                   (reason.empty() ? "the plug-in handler refused it" : reason);
+        return;
     }
-    const auto initialize = EntryPointAs<Kel::Sorn::KelInitializeEntry>(handler, plugin, Contract::kInitialize);
-    if (!initialize) {
-        mFailure = file + " has no entry point " + Contract::kInitialize;
-        return mFailure;
-    }
-    if (!initialize()) {
-        mFailure = file + " refused to initialise (" + Contract::kInitialize + " answered false)";
-        return mFailure;
-    }
-
     mMaterial = EntryPointAs<Kel::Sorn::MaterialGetter>(handler, plugin, Contract::kMaterialGetter);
     mEnvironmentScene =
         EntryPointAs<Kel::Sorn::EnvironmentSceneGetter>(handler, plugin, Contract::kEnvironmentSceneGetter);
@@ -75,7 +105,11 @@ const std::string& ModuleCheck::LoadFailure()
         EntryPointAs<Kel::Sorn::EnvironmentReflectionGetter>(handler, plugin, Contract::kEnvironmentReflectionGetter);
     mLight = EntryPointAs<Kel::Sorn::LightGetter>(handler, plugin, Contract::kLightGetter);
     mSceneEffect = EntryPointAs<Kel::Sorn::SceneEffectGetter>(handler, plugin, Contract::kSceneEffectGetter);
+    if (translatorLoaded)
+        return;
     const std::pair<bool, const char*> required[] = {
+        {EntryPointAs<Kel::Sorn::KelInitializeEntry>(handler, plugin, Contract::kInitialize) != nullptr,
+         Contract::kInitialize},
         {mMaterial != nullptr, Contract::kMaterialGetter},
         {mEnvironmentScene != nullptr, Contract::kEnvironmentSceneGetter},
         {mEnvironmentReflection != nullptr, Contract::kEnvironmentReflectionGetter},
@@ -85,28 +119,30 @@ const std::string& ModuleCheck::LoadFailure()
     for (const auto& [present, name] : required) {
         if (!present) {
             mFailure = file + " has no entry point " + name;
-            break;
+            return;
         }
     }
-    return mFailure;
+    // Everything is there, so the translator's one call of it answered false.
+    mFailure = file + " refused to initialise (" + Contract::kInitialize + " answered false)";
 }
 
-bool ModuleCheck::HasFunction(Kind kind, const std::string& key)
+bool ModuleCheck::HasFunction(Kind kind, const std::string& key) const
 {
     if (!LoadFailure().empty())
         return false;
     const char* const text = key.c_str();
+    // A getter the module lacks stays null (the module then did not load either).
     switch (kind) {
     case Kind::Material:
-        return mMaterial(text) != nullptr;
+        return mMaterial && mMaterial(text) != nullptr;
     case Kind::EnvironmentScene:
-        return mEnvironmentScene(text) != nullptr;
+        return mEnvironmentScene && mEnvironmentScene(text) != nullptr;
     case Kind::EnvironmentReflection:
-        return mEnvironmentReflection(text) != nullptr;
+        return mEnvironmentReflection && mEnvironmentReflection(text) != nullptr;
     case Kind::Light:
-        return mLight(text) != nullptr;
+        return mLight && mLight(text) != nullptr;
     case Kind::SceneEffect:
-        return mSceneEffect(text) != nullptr;
+        return mSceneEffect && mSceneEffect(text) != nullptr;
     }
     return false;
 }

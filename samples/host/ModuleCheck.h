@@ -1,10 +1,12 @@
-// The translation module as the host sees it: loaded through the device
+// The translation module as the host sees it: looked up through the device
 // layer's plug-in handler, as the translator loads it, and asked through its own
 // entry points, to tell why a translation yielded nothing.
 #pragma once
+#include <mutex>
 #include <string>
 
 #include "modules/ModuleContract.h"
+#include "platform/devices/PluginHandler.h"
 
 namespace SornHost {
 
@@ -16,19 +18,29 @@ const char* KindName(Kind kind);
 
 class ModuleCheck {
 public:
-    /// The module file in folder; nothing is loaded before the first question.
+    /// The module file in folder. Puts a handler in front of the plug-in
+    /// handler that notes what the translators look up, so that the diagnosis
+    /// need not initialise the module itself; the destructor takes it away.
     explicit ModuleCheck(std::string folder);
+    ~ModuleCheck();
 
-    /// Empty when the module loads, initialises and has every required entry
-    /// point; else why not. Loads on the first call only.
-    const std::string& LoadFailure();
+    /// Empty when the module loaded; else why not, the same for the whole
+    /// library. Asks on the first call only, after a translator tried to load
+    /// the module; never initialises it. Safe from several threads.
+    const std::string& LoadFailure() const;
     /// Whether the module's getter of kind answers a function for key. False
-    /// when the module does not load.
-    bool HasFunction(Kind kind, const std::string& key);
+    /// when the module did not load. Safe from several threads.
+    bool HasFunction(Kind kind, const std::string& key) const;
+
+    ModuleCheck(const ModuleCheck&) = delete;
+    ModuleCheck& operator=(const ModuleCheck&) = delete;
 
 private:
+    void Diagnose();
+
     std::string mFolder;
-    bool mChecked = false;
+    Kel::Devices::IPluginHandler* mPrevious; // the handler before ours, put back at destruction
+    mutable std::once_flag mDiagnosed;       // Diagnose runs once, and what it sets below is read only after
     std::string mFailure;
     Kel::Sorn::MaterialGetter mMaterial = nullptr;
     Kel::Sorn::EnvironmentSceneGetter mEnvironmentScene = nullptr;

@@ -1,8 +1,8 @@
 #include "samples/host/Report.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <iomanip>
-#include <ostream>
 
 #include "platform/devices/Device.h"
 #include "platform/objects/UString.h"
@@ -34,10 +34,13 @@ std::string Text(const Kel::Objects::UString* name)
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// "1 texture", "2 textures".
-std::string Count(std::size_t count, const std::string& noun)
+// A path with '/' between folders, as the report names files on every platform.
+std::string Slashed(std::string path)
 {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
 }
 
 std::string WithLabel(const std::string& what, const std::string& label)
@@ -47,58 +50,94 @@ std::string WithLabel(const std::string& what, const std::string& label)
 
 } // namespace
 
+const char* OutcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Translated:
+        return "translated";
+    case Outcome::Failed:
+        return "failed";
+    case Outcome::Skipped:
+        return "skipped";
+    }
+    return "";
+}
+
 // Where the device's textures and the toolkit's record stood before a translation.
 struct Report::Marks {
     std::size_t textures;
     Kel::Tarvo::Recorder::Record toolkit;
 };
 
-Report::Report(std::ostream& out, Kel::Devices::VirtualDevice& device, Kel::Sorn::SornAssetTranslator& translator,
-               ModuleCheck& module, bool backdrop)
-    : mOut(out), mDevice(device), mTranslator(translator), mModule(module), mBackdrop(backdrop)
+Report::Report(Kel::Devices::VirtualDevice& device, Kel::Sorn::SornAssetTranslator& translator,
+               const ModuleCheck& module, bool backdrop, bool withToolkit, std::string root)
+    : mDevice(device),
+      mTranslator(translator),
+      mModule(module),
+      mBackdrop(backdrop),
+      mWithToolkit(withToolkit),
+      mRoot(Slashed(root))
 {
+    if (mRoot.empty() || mRoot.back() != '/')
+        mRoot += '/';
 }
 
 Report::Marks Report::Mark() const
 {
-    return {mDevice.TextureInstances().size(), Kel::Tarvo::Recorder::Recorded()};
+    return {mDevice.TextureInstances().size(),
+            mWithToolkit ? Kel::Tarvo::Recorder::Recorded() : Kel::Tarvo::Recorder::Record()};
 }
 
-void Report::Line(const char* label, const std::string& text) const
+AssetRecord Report::Translate(Asset& asset)
 {
-    mOut << "  " << std::left << std::setw(12) << label << text << '\n';
-}
-
-void Report::Translate(Asset& asset)
-{
-    mOut << '\n'
-         << asset.Kind() << "  " << asset.Name() << "  (" << std::filesystem::u8path(asset.File()).filename().u8string()
-         << ")\n";
-    bool translated = false;
+    AssetRecord record;
+    record.file = Slashed(asset.File());
+    if (record.file.compare(0, mRoot.size(), mRoot) == 0)
+        record.file.erase(0, mRoot.size());
+    record.kind = asset.Kind();
+    record.name = asset.Name();
+    const auto start = std::chrono::steady_clock::now();
+    record.outcome = Outcome::Translated; // until a step fails
     if (asset.Kind() == "material")
-        translated = Material(asset);
+        Material(asset, record);
     else if (asset.Kind() == "environment")
-        translated = Environment(asset);
+        Environment(asset, record);
     else if (asset.Kind() == "light")
-        translated = Light(asset);
+        Light(asset, record);
     else if (asset.Kind() == "scene")
-        translated = Scene(asset);
+        Scene(asset, record);
     else {
-        Line("", "not translated by itself; materials name it as a texture asset");
-        return;
+        record.outcome = Outcome::Skipped;
+        record.reason = "not-translatable";
+        record.reasonText = "not translated by itself; materials name it as a texture asset";
     }
-    ++mTotals.assets;
-    ++(translated ? mTotals.translated : mTotals.failed);
+    record.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return record;
 }
 
-bool Report::Material(Asset& asset)
+void Report::Material(Asset& asset, AssetRecord& record)
 {
-    UTF8String description;
-    UTF8String tag;
-    const bool bound = Kel::Sorn::GetImplementation(asset, UTF8String(kImplementationName), description, tag);
-    Line("key", bound ? "tag " + Quoted(tag.string()) + " (" + kImplementationName + " " +
-                            Quoted(description.string()) + ")"
-                      : std::string("none (no usable ") + kImplementationName + ")");
+    std::string document;
+    bool bound = false;
+    std::pair<std::string, std::string>* binding = nullptr;
+    if (BindingsDocument(asset, document) == Entry::Found) {
+        auto found = mBindings.find(document);
+        if (found == mBindings.end()) {
+            UTF8String description;
+            UTF8String tag;
+            const bool read = Kel::Sorn::GetImplementation(asset, UTF8String(kImplementationName), description, tag);
+            found = mBindings.emplace(document, read ? std::make_pair(description.string(), tag.string())
+                                                     : std::make_pair(std::string(), std::string()))
+                        .first;
+        }
+        binding = &found->second;
+        bound = !binding->second.empty();
+    }
+    const std::string tag = bound ? binding->second : std::string();
+    record.key = tag;
+    record.keyText = bound ? "tag " + Quoted(tag) + " (" + kImplementationName + " " + Quoted(binding->first) + ")"
+                           : std::string("none (no usable ") + kImplementationName + ")";
 
     const Marks before = Mark();
     Kel::Devices::EffectInstance* const effect = mTranslator.TranslateMaterial(asset);
@@ -107,82 +146,97 @@ bool Report::Material(Asset& asset)
         std::string what = Text(effect->GetEffect()->Name());
         if (basic)
             what += basic->UseIBLFlag() ? ", image-based lighting on" : ", image-based lighting off";
-        Line("effect", WithLabel(what, mDevice.DebugLabel(effect)));
+        record.holds.emplace_back("effect", WithLabel(what, mDevice.DebugLabel(effect)));
     } else {
-        Line("failed", MaterialReason(asset, tag.string()));
+        MaterialReason(asset, tag, record);
     }
-    PrintTextures(before);
-    PrintToolkit(before, effect != nullptr);
-    return effect != nullptr;
+    RecordTextures(before, record);
+    RecordToolkit(before, effect != nullptr, record);
 }
 
-bool Report::Environment(Asset& asset)
+void Report::Environment(Asset& asset, AssetRecord& record)
 {
     UTF8String kind;
     UTF8String variant;
     asset.GetTypeInfo(kind, variant);
-    Line("key", "kind " + Quoted(kind.string()));
+    record.key = kind.string();
+    record.keyText = "kind " + Quoted(kind.string());
 
     Kel::Devices::AFragment* const scene = mTranslator.TranslateEnvironmentScene(asset, mBackdrop);
     if (scene)
-        Line("scene", WithLabel("fragment " + Text(scene->Name()), mDevice.DebugLabel(scene)));
+        record.holds.emplace_back("scene", WithLabel("fragment " + Text(scene->Name()), mDevice.DebugLabel(scene)));
     else
-        Line("failed", "scene: " + ModuleReason(Kind::EnvironmentScene, kind.string(), "kind"));
+        ModuleReason(record, Kind::EnvironmentScene, kind.string(), "kind", "scene: ");
 
     Kel::Devices::AFragmentInstance* const reflection = mTranslator.TranslateEnvironmentReflection(asset);
     if (reflection)
-        Line("reflection", WithLabel("instance of " + Text(reflection->GetFragment()->Name()),
-                                     mDevice.DebugLabel(reflection)));
+        record.holds.emplace_back("reflection", WithLabel("instance of " + Text(reflection->GetFragment()->Name()),
+                                                          mDevice.DebugLabel(reflection)));
     else
-        Line("failed", "reflection: " + ModuleReason(Kind::EnvironmentReflection, kind.string(), "kind"));
-    return scene && reflection;
+        ModuleReason(record, Kind::EnvironmentReflection, kind.string(), "kind", "reflection: ");
 }
 
-bool Report::Light(Asset& asset)
+void Report::Light(Asset& asset, AssetRecord& record)
 {
-    Line("key", Quoted(Kel::Sorn::kLightKey));
+    record.key = Kel::Sorn::kLightKey;
+    record.keyText = Quoted(Kel::Sorn::kLightKey);
     const Marks before = Mark();
     Kel::Devices::LightInstance* const light = mTranslator.TranslateLight(asset);
     if (light)
-        Line("light", WithLabel(Text(light->Type()), mDevice.DebugLabel(light)));
+        record.holds.emplace_back("light", WithLabel(Text(light->Type()), mDevice.DebugLabel(light)));
     else
-        Line("failed", ModuleReason(Kind::Light, Kel::Sorn::kLightKey, "key"));
-    PrintToolkit(before, light != nullptr);
-    return light != nullptr;
+        ModuleReason(record, Kind::Light, Kel::Sorn::kLightKey, "key");
+    RecordToolkit(before, light != nullptr, record);
 }
 
-bool Report::Scene(Asset& asset)
+void Report::Scene(Asset& asset, AssetRecord& record)
 {
     UTF8String effectName;
     UTF8String value;
     asset.GetKeyword(0, effectName, value);
-    Line("key", "effect " + Quoted(effectName.string()));
+    record.key = effectName.string();
+    record.keyText = "effect " + Quoted(effectName.string());
     Kel::Devices::AFragment* const fragment = mTranslator.TranslateSceneEffect(asset);
     if (fragment)
-        Line("fragment", WithLabel(Text(fragment->Name()), mDevice.DebugLabel(fragment)));
+        record.holds.emplace_back("fragment", WithLabel(Text(fragment->Name()), mDevice.DebugLabel(fragment)));
     else
-        Line("failed", ModuleReason(Kind::SceneEffect, effectName.string(), "effect"));
-    return fragment != nullptr;
+        ModuleReason(record, Kind::SceneEffect, effectName.string(), "effect");
 }
 
-std::string Report::ModuleReason(Kind kind, const std::string& key, const char* keyName)
+namespace {
+
+// The first failure names the record's reason; an environment's second only adds its words.
+void Fail(AssetRecord& record, const char* code, const std::string& text)
 {
-    const std::string& failure = mModule.LoadFailure();
-    if (!failure.empty())
-        return "the translation module would not load: " + failure;
-    if (!mModule.HasFunction(kind, key))
-        return std::string("the module has no ") + KindName(kind) + " function for " + keyName + " " + Quoted(key);
-    return std::string("the module's ") + KindName(kind) + " function for " + keyName + " " + Quoted(key) +
-           " answered null";
+    if (record.outcome != Outcome::Failed) {
+        record.outcome = Outcome::Failed;
+        record.reason = code;
+        record.reasonText = text;
+    } else {
+        record.reasonText += "; " + text;
+    }
 }
 
-std::string Report::MaterialReason(const Asset& asset, const std::string& tag)
+} // namespace
+
+void Report::ModuleReason(AssetRecord& record, Kind kind, const std::string& key, const char* keyName,
+                          const std::string& prefix)
+{
+    if (!mModule.LoadFailure().empty())
+        return Fail(record, "module-not-loaded", prefix + "the translation module did not load");
+    if (!mModule.HasFunction(kind, key))
+        return Fail(record, "no-function",
+                    prefix + "the module has no " + KindName(kind) + " function for " + keyName + " " + Quoted(key));
+    Fail(record, "function-answered-null",
+         prefix + "the module's " + KindName(kind) + " function for " + keyName + " " + Quoted(key) +
+             " answered null");
+}
+
+Report::Entry Report::BindingsDocument(const Asset& asset, std::string& document, std::string* names)
 {
     const norvane::platform::assets::IImplementationList* const list = asset.GetImplementationList();
     if (!list)
-        return "no implementation list";
-    std::string names;
-    std::string document;
+        return Entry::NoList;
     bool found = false;
     for (std::int32_t index = 0; index < list->GetCount() && !found; ++index) {
         UTF8String name;
@@ -193,12 +247,25 @@ std::string Report::MaterialReason(const Asset& asset, const std::string& tag)
             document = value.string();
             found = true;
         }
-        names += (names.empty() ? "" : ", ") + name.string();
+        if (names)
+            *names += (names->empty() ? "" : ", ") + name.string();
     }
     list->Release();
+    return found ? Entry::Found : Entry::NoEntry;
+}
+
+void Report::MaterialReason(const Asset& asset, const std::string& tag, AssetRecord& record)
+{
+    std::string names;
+    std::string document;
+    const Entry entry = BindingsDocument(asset, document, &names);
+    if (entry == Entry::NoList)
+        return Fail(record, "no-implementation-list", "no implementation list");
+    const bool found = entry == Entry::Found;
     if (!found)
-        return std::string("no ") + Quoted(kImplementationName) + " entry (the list has " +
-               (names.empty() ? std::string("no entries") : names) + ")";
+        return Fail(record, "no-implementation-entry",
+                    std::string("no ") + Quoted(kImplementationName) + " entry (the list has " +
+                        (names.empty() ? std::string("no entries") : names) + ")");
 
     UTF8String description;
     UTF8String readTag;
@@ -206,31 +273,32 @@ std::string Report::MaterialReason(const Asset& asset, const std::string& tag)
         UTF8String file;
         if (!norvane::platform::assets::GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(document.c_str()),
                                                                                         file))
-            return "its bindings document " + Quoted(document) + " is not a path inside the library";
+            return Fail(record, "bindings-outside-library",
+                        "its bindings document " + Quoted(document) + " is not a path inside the library");
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::u8path(file.string()), error))
-            return "its bindings document " + Quoted(document) + " cannot be read: there is no such file";
-        return "its bindings document " + Quoted(document) + " cannot be read or has no bindings/desc element";
+            return Fail(record, "bindings-missing",
+                        "its bindings document " + Quoted(document) + " cannot be read: there is no such file");
+        return Fail(record, "bindings-unreadable",
+                    "its bindings document " + Quoted(document) + " cannot be read or has no bindings/desc element");
     }
-    return ModuleReason(Kind::Material, tag, "tag");
+    ModuleReason(record, Kind::Material, tag, "tag");
 }
 
-void Report::PrintTextures(const Marks& before)
+void Report::RecordTextures(const Marks& before, AssetRecord& record)
 {
     const auto& textures = mDevice.TextureInstances();
     for (std::size_t index = before.textures; index < textures.size(); ++index) {
         const Kel::Devices::TextureInstance& texture = *textures[index];
         const bool kept = texture.GetAttachment(Kel::Devices::ProceduralTextureData::InterfaceID()) != nullptr;
-        const std::string size = std::to_string(texture.Width()) + "x" + std::to_string(texture.Height());
-        Line("texture", WithLabel(size, mDevice.DebugLabel(&texture)) +
-                            (kept ? ", procedural data kept" : ", procedural data detached"));
-        ++mTotals.textures;
-        mTotals.detached += kept ? 0 : 1;
+        record.textures.push_back({texture.Width(), texture.Height(), mDevice.DebugLabel(&texture), kept});
     }
 }
 
-void Report::PrintToolkit(const Marks& before, bool translated)
+void Report::RecordToolkit(const Marks& before, bool translated, AssetRecord& record)
 {
+    if (!mWithToolkit)
+        return;
     const Kel::Tarvo::Recorder::Record now = Kel::Tarvo::Recorder::Recorded();
     const bool device = now.deviceCalls > before.toolkit.deviceCalls;
     const bool material = now.materialCalls > before.toolkit.materialCalls;
@@ -239,30 +307,25 @@ void Report::PrintToolkit(const Marks& before, bool translated)
     if (material) {
         const auto& call = now.material;
         std::string map = "no texture map";
-        if (call.textures)
+        if (call.textures) {
+            const std::size_t count = call.textureValues.size();
             map = "a texture map of " + std::to_string(call.textureBuckets) + " buckets holding " +
-                  Count(call.textureValues.size(), "texture");
-        Line("toolkit", "material for tag " + Quoted(call.tag) + ", unit " + UnitName(call.unit) + ", scale " +
-                            NumberText(call.photometricScale) + ", " + map +
-                            (registered ? "; registered with the effect instance" : "; not registered"));
+                  std::to_string(count) + (count == 1 ? " texture" : " textures");
+        }
+        record.toolkit.push_back("material for tag " + Quoted(call.tag) + ", unit " + UnitName(call.unit) +
+                                 ", scale " + NumberText(call.photometricScale) + ", " + map +
+                                 (registered ? "; registered with the effect instance" : "; not registered"));
     } else if (device) {
-        Line("toolkit", "no ray tracer running: the material was not handed over");
+        record.toolkit.push_back("no ray tracer running: the material was not handed over");
     }
     if (light) {
         const auto& call = now.light;
-        Line("toolkit", "light " + (call.light ? Text(call.light->Type()) : std::string("(none)")) + ", key " +
-                            Quoted(call.key) + ", unit " + UnitName(call.unit) + ", scale " +
-                            NumberText(call.photometricScale) + ", fallback " + (call.fallback ? "on" : "off"));
+        record.toolkit.push_back("light " + (call.light ? Text(call.light->Type()) : std::string("(none)")) +
+                                 ", key " + Quoted(call.key) + ", unit " + UnitName(call.unit) + ", scale " +
+                                 NumberText(call.photometricScale) + ", fallback " + (call.fallback ? "on" : "off"));
     }
     if (!device && !material && !light && translated && mTranslator.Options().UseTarvo())
-        Line("toolkit", "received nothing");
-}
-
-void Report::PrintSummary() const
-{
-    mOut << "\nSummary: " << mTotals.assets << " assets, " << mTotals.translated << " translated, " << mTotals.failed
-         << " failed; " << mTotals.textures << " textures generated, " << mTotals.detached
-         << " with procedural data detached\n";
+        record.toolkit.push_back("received nothing");
 }
 
 } // namespace SornHost

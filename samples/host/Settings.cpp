@@ -83,11 +83,37 @@ std::string Text(Resolution value)
     return value >= 0 && value < 4 ? kResolutions[value] : std::to_string(static_cast<int>(value));
 }
 
-const char* ValuesOf(bool) { return ""; }
-const char* ValuesOf(int) { return "<integer>"; }
-const char* ValuesOf(float) { return "<number>"; }
-const char* ValuesOf(Unit) { return "mm|cm|m|in|ft|unitless"; }
-const char* ValuesOf(Resolution) { return "default|low|medium|high"; }
+// The values a setter keeps, as the setter's own rule says: an integer
+// setting that drops low values is probed for the least value it keeps.
+template <class Getter, class Setter>
+std::string ValuesOf(int, Getter get, Setter set)
+{
+    const auto keeps = [&](int value) {
+        TranslationOptions options;
+        (options.*set)(value);
+        return (options.*get)() == value;
+    };
+    if (keeps(INT32_MIN))
+        return "<integer>";
+    long long dropped = INT32_MIN; // the least kept value lies in (dropped, kept]
+    long long kept = INT32_MAX;
+    if (!keeps(INT32_MAX))
+        return "<integer>";
+    while (kept - dropped > 1) {
+        const long long middle = dropped + (kept - dropped) / 2;
+        (keeps(static_cast<int>(middle)) ? kept : dropped) = middle;
+    }
+    return "<integer, at least " + std::to_string(kept) + ">";
+}
+// The other types name their values whatever the setting.
+template <class... Accessors>
+std::string ValuesOf(bool, Accessors...) { return ""; }
+template <class... Accessors>
+std::string ValuesOf(float, Accessors...) { return "<number>"; }
+template <class... Accessors>
+std::string ValuesOf(Unit, Accessors...) { return "mm|cm|m|in|ft|unitless"; }
+template <class... Accessors>
+std::string ValuesOf(Resolution, Accessors...) { return "default|low|medium|high"; }
 
 template <class T>
 class TypedSetting final : public Setting {
@@ -105,7 +131,7 @@ public:
     {
         T value{};
         if (!Parse(text, value)) {
-            why = "'" + text + "' is not one of " + (IsSwitch() ? std::string("on|off") : ValuesOf(value));
+            why = "'" + text + "' is not one of " + (IsSwitch() ? std::string("on|off") : Values());
             return false;
         }
         const T before = (options.*mGet)();
@@ -119,7 +145,7 @@ public:
     }
 
     std::string Show(const TranslationOptions& options) const override { return Text((options.*mGet)()); }
-    const char* Values() const noexcept override { return ValuesOf(T{}); }
+    std::string Values() const override { return ValuesOf(T{}, mGet, mSet); }
 
 private:
     Getter mGet;
@@ -143,13 +169,15 @@ public:
 
     std::string Show(const TranslationOptions& options) const override
     {
+        // The getter answers a copy: keep it alive while its buffer is read.
+        const Kel::Objects::KString path = options.FragmentLibraryPath();
         std::string text;
-        for (const wchar_t* c = options.FragmentLibraryPath().Buffer(); *c; ++c)
+        for (const wchar_t* c = path.Buffer(); *c; ++c)
             text += *c < 0x80 ? static_cast<char>(*c) : '?';
         return "\"" + text + "\"";
     }
 
-    const char* Values() const noexcept override { return "<path>"; }
+    std::string Values() const override { return "<path>"; }
 };
 
 template <class T>

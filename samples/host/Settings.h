@@ -26,8 +26,8 @@ public:
     virtual bool Set(Kel::Sorn::TranslationOptions& options, const std::string& text, std::string& why) const = 0;
     /// The setting's value in options, as the command line would write it.
     virtual std::string Show(const Kel::Sorn::TranslationOptions& options) const = 0;
-    /// What values the flag takes, for the help text.
-    virtual const char* Values() const noexcept = 0;
+    /// What values the flag takes, with the range the setting's rule keeps, for the help text.
+    virtual std::string Values() const = 0;
 
 private:
     const char* mFlag;

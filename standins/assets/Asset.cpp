@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "os/RegularFile.h"
+
 namespace norvane {
 namespace platform {
 namespace assets {
@@ -145,14 +147,38 @@ bool IsContainedRelativePath(const std::string& value)
     return true;
 }
 
+// Answers the file a value names as the OS resolves it, only when that lies
+// below the root; a file that does not exist yet is answered in a folder that
+// does and lies below the root, so that reading it fails as missing.
 class RootResolver final : public IResolver {
 public:
     bool Resolve(const UTF8String& value, UTF8String& fileName) const override
     {
+        using Kel::Native::FileFault;
         const std::string root = Library::Root();
-        if (root.empty() || !IsContainedRelativePath(value.string()))
+        const std::string relative = value.string();
+        if (root.empty() || !IsContainedRelativePath(relative))
             return false;
-        fileName = (root + "/" + value.string()).c_str();
+        std::string resolved;
+        const FileFault fault = Kel::Native::ResolvePath(root + "/" + relative, resolved);
+        if (fault == FileFault::None) {
+            if (!Kel::Native::LiesBelow(root, resolved))
+                return false;
+            fileName = resolved.c_str();
+            return true;
+        }
+        if (fault != FileFault::Missing)
+            return false;
+        const std::size_t step = relative.find_last_of("/\\");
+        if (step == std::string::npos) {
+            fileName = (root + "/" + relative).c_str();
+            return true;
+        }
+        std::string folder;
+        if (Kel::Native::ResolvePath(root + "/" + relative.substr(0, step), folder) != FileFault::None ||
+            !Kel::Native::LiesBelow(root, folder))
+            return false;
+        fileName = (folder + "/" + relative.substr(step + 1)).c_str();
         return true;
     }
 };
@@ -182,8 +208,12 @@ void SetRoot(const std::string& folder)
 {
     if (!IsAbsolute(folder))
         return;
+    // Resolved once here; a folder that cannot be resolved is kept as given.
+    std::string resolved;
+    if (Kel::Native::ResolvePath(folder, resolved) != Kel::Native::FileFault::None)
+        resolved = folder;
     std::lock_guard<std::mutex> lock(gRootMutex);
-    gRoot = folder;
+    gRoot = std::move(resolved);
 }
 
 std::string Root()

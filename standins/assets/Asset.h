@@ -83,8 +83,10 @@ private:
 /// The stand-in library manager's settings.
 namespace Library {
 
-/// The folder that implementation values are resolved in. Only an absolute
-/// folder is taken; until one is set nothing resolves.
+/// The folder that implementation values are resolved in, taken as the OS
+/// resolves it when set (as given when it cannot be resolved). Only an absolute
+/// folder is taken; until one is set nothing resolves. A value resolves to a
+/// file below the folder, every link followed, or not at all.
 NORVANEASSETS_API void SetRoot(const std::string& folder);
 NORVANEASSETS_API std::string Root();
 

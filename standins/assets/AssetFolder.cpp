@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <set>
 #include <system_error>
+#include <tuple>
+
+#include "os/RegularFile.h"
 
 namespace norvane {
 namespace platform {
@@ -15,6 +17,7 @@ namespace Library {
 namespace {
 
 namespace fs = std::filesystem;
+using Kel::Native::FileFault;
 
 const char* const kKinds[] = {"material", "environment", "light", "scene", "texture"};
 
@@ -36,6 +39,79 @@ std::pair<std::string, std::string> SplitAt(const std::string& text, char separa
     return {Trim(text.substr(0, at)), Trim(text.substr(at + 1))};
 }
 
+// The length of the UTF-8 sequence at text[at] when it is valid and prints (no
+// C1 control, no surrogate, no overlong form); 0 otherwise.
+std::size_t PrintableSequence(const std::string& text, std::size_t at)
+{
+    const auto byte = [&text](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    if (lead >= 0x20 && lead < 0x7f)
+        return 1;
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                             : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    unsigned long code = lead & (0x7fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(at + i) & 0x3f);
+    }
+    const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (length == 0 || code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code < 0xa0)
+        return 0;
+    return length;
+}
+
+// Text from a description or a file name, made safe to print on one line:
+// control bytes, C1 controls and broken UTF-8 become \xNN; cut after maxBytes.
+std::string Escaped(const std::string& text, std::size_t maxBytes = 80)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string escaped;
+    for (std::size_t at = 0; at < text.size();) {
+        if (at >= maxBytes) {
+            escaped += "...";
+            break;
+        }
+        const std::size_t length = PrintableSequence(text, at);
+        if (length) {
+            escaped.append(text, at, length);
+            at += length;
+        } else {
+            const unsigned char c = static_cast<unsigned char>(text[at++]);
+            escaped += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+        }
+    }
+    return escaped;
+}
+
+// Whether a word from a description reads as a name (a field, a kind) and so
+// may be quoted back: letters, digits, '_', '-', '.', at most 32 of them.
+bool IsName(const std::string& word)
+{
+    return !word.empty() && word.size() <= 32 && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.';
+    });
+}
+
+const char* FaultText(FileFault fault)
+{
+    switch (fault) {
+    case FileFault::Missing:
+        return "no such file";
+    case FileFault::Loop:
+        return "a link that loops";
+    case FileFault::Outside:
+        return "leads out of the library";
+    case FileFault::NotRegular:
+        return "not a regular file";
+    case FileFault::TooLarge:
+        return "larger than 1 MiB";
+    default:
+        return "cannot be read";
+    }
+}
+
 // Relative paths in listing order: folder by folder, so '/' sorts before every
 // other byte ("a/b" before "a-b", as the folder "a" comes before the file "a-b").
 bool ListedBefore(const std::string& a, const std::string& b)
@@ -53,19 +129,20 @@ public:
     /// The asset described by file (relative to the root), or null with its problems listed.
     std::unique_ptr<Asset> Read(const std::string& file, bool textureOnly)
     {
-        std::ifstream in(fs::u8path(mRoot + "/" + file), std::ios::binary);
-        std::stringstream text;
-        if (!in || !(text << in.rdbuf())) {
-            Add(file, 0, "cannot be read");
+        std::string bytes;
+        const FileFault fault =
+            Kel::Native::ReadRegularFileBelow(mRoot, mRoot + "/" + file, kMaxDescriptionBytes, bytes);
+        if (fault != FileFault::None) {
+            Add(file, 0, FaultText(fault));
             return nullptr;
         }
-        return Parse(file, text, textureOnly);
+        return Parse(file, bytes, textureOnly);
     }
 
 private:
-    std::unique_ptr<Asset> Parse(const std::string& file, std::istream& text, bool textureOnly)
+    std::unique_ptr<Asset> Parse(const std::string& file, const std::string& text, bool textureOnly)
     {
-        const std::size_t problemsBefore = mProblems.size();
+        const std::uint64_t faultsBefore = mFaults;
         const auto fail = [&](std::uint64_t line, const std::string& what) { Add(file, line, what); };
         auto asset = std::make_unique<Asset>();
         std::string kind, name;
@@ -73,9 +150,12 @@ private:
         std::vector<Asset::Keyword> keywords;
         std::vector<std::shared_ptr<const Asset>> textures;
         bool hasType = false;
-        std::string line;
-        for (std::uint64_t number = 1; std::getline(text, line); ++number) {
-            line = Trim(line);
+        static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+        std::size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+        for (std::uint64_t number = 1; start < text.size(); ++number) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = Trim(text.substr(start, end - start));
+            start = end + 1;
             if (line.empty() || line[0] == '#')
                 continue;
             const std::size_t colon = line.find(':');
@@ -89,7 +169,7 @@ private:
                 if (!kind.empty())
                     fail(number, "a second kind");
                 else if (std::find(std::begin(kKinds), std::end(kKinds), value) == std::end(kKinds))
-                    fail(number, "unknown kind '" + value + "'");
+                    fail(number, IsName(value) ? "unknown kind '" + value + "'" : "an unknown kind");
                 else
                     kind = value;
             } else if (field == "name") {
@@ -120,7 +200,7 @@ private:
                     textures.push_back(std::move(texture));
                 }
             } else {
-                fail(number, "unknown field '" + field + "'");
+                fail(number, IsName(field) ? "unknown field '" + field + "'" : "an unknown field");
             }
         }
         if (kind.empty())
@@ -131,7 +211,7 @@ private:
             fail(0, "not a texture asset");
         if (!textures.empty() && !kind.empty() && kind != "material")
             fail(0, "only materials use texture assets");
-        if (mProblems.size() != problemsBefore)
+        if (mFaults != faultsBefore)
             return nullptr;
         if (!entries.empty())
             asset->SetImplementations(std::move(entries));
@@ -141,9 +221,12 @@ private:
         return asset;
     }
 
+    // Listed once: read recursively, a texture is read both as a texture and as a description.
     void Add(const std::string& file, std::uint64_t line, const std::string& what)
     {
-        mProblems.push_back({file, line, what});
+        ++mFaults;
+        if (mListed.emplace(file, line, what).second)
+            mProblems.push_back({Escaped(file, 4096), line, what});
     }
 
     // The texture asset a material's line names, through the resolver as any
@@ -152,23 +235,24 @@ private:
     std::shared_ptr<const Asset> Texture(const std::string& value, const std::string& file, std::uint64_t line)
     {
         UTF8String resolved;
-        const std::string prefix = mRoot + "/";
+        std::string texture;
         if (!GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(value.c_str()), resolved) ||
-            resolved.string().compare(0, prefix.size(), prefix) != 0) {
-            Add(file, line, "texture '" + value + "' is not a path inside the library");
+            !Kel::Native::LiesBelow(mRoot, resolved.string(), &texture)) {
+            Add(file, line, "texture '" + Escaped(value) + "' is not a path inside the library");
             return nullptr;
         }
-        const std::string texture = resolved.string().substr(prefix.size());
         auto known = mTextures.find(texture);
         if (known == mTextures.end())
             known = mTextures.emplace(texture, Read(texture, true)).first;
         if (!known->second)
-            Add(file, line, "texture '" + value + "' cannot be used");
+            Add(file, line, "texture '" + Escaped(value) + "' cannot be used");
         return known->second;
     }
 
     const std::string mRoot;
     std::vector<Problem>& mProblems;
+    std::uint64_t mFaults = 0; // found, listed or not
+    std::set<std::tuple<std::string, std::uint64_t, std::string>> mListed;
     // By file relative to the root; null for one that could not be read.
     std::map<std::string, std::shared_ptr<const Asset>> mTextures;
 };
@@ -199,25 +283,23 @@ bool ListDescriptions(const std::string& root, bool recursive, std::vector<std::
         if (failure) {
             if (folder.empty())
                 return false;
-            problems.push_back({folder, 0, "folder cannot be listed"});
+            problems.push_back({Escaped(folder, 4096), 0, "folder cannot be listed"});
         }
     }
     std::sort(files.begin(), files.end(), ListedBefore);
     return true;
 }
 
-// The root as an absolute path without a trailing separator; empty when it is no folder.
+// The folder as the OS resolves it now, once: every later check and open starts
+// from this form. Empty when it is no folder.
 std::string RootOf(const std::string& folder)
 {
+    std::string root;
     std::error_code failure;
-    if (folder.empty() || !fs::is_directory(fs::u8path(folder), failure))
+    if (Kel::Native::ResolvePath(folder, root) != FileFault::None ||
+        !fs::is_directory(fs::u8path(root), failure))
         return std::string();
-    fs::path root = fs::absolute(fs::u8path(folder), failure).lexically_normal();
-    if (failure)
-        return std::string();
-    if (!root.has_filename() && root.has_parent_path() && root != root.root_path())
-        root = root.parent_path();
-    return root.u8string();
+    return root;
 }
 
 } // namespace

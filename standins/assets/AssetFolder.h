@@ -13,6 +13,9 @@ namespace platform {
 namespace assets {
 namespace Library {
 
+/// The largest description file read; a larger one is a fault of its own.
+constexpr std::size_t kMaxDescriptionBytes = std::size_t(1) << 20;
+
 /// How a library is opened.
 struct OpenSettings {
     /// Also reads the descriptions in subfolders, never through a link to a folder. Defaults to false.
@@ -21,13 +24,15 @@ struct OpenSettings {
 
 /// A description that could not be read.
 struct Problem {
-    std::string file;   ///< relative to the library root, '/' between folders
-    std::uint64_t line; ///< from 1; 0 when the problem is the file's as a whole
-    std::string message; ///< one line, control bytes already escaped
+    std::string file;    ///< relative to the library root, '/' between folders; control bytes and broken UTF-8 as \xNN
+    std::uint64_t line;  ///< from 1; 0 when the problem is the file's as a whole
+    std::string message; ///< one line; quotes names only (a field, a kind, a path), escaped as file is
 };
 
-/// Makes folder the resolver's root, then reads every asset description
-/// (*.asset) at its top level, in file-name order, into assets. A material's
+/// Makes folder, as the OS resolves it when called, the resolver's root (that
+/// resolution is the one every check and open uses), then reads every asset
+/// description (*.asset, a regular file of at most kMaxDescriptionBytes that
+/// resolves inside the root) at its top level, in file-name order, into assets. A material's
 /// texture assets are read from the description files its `texture` lines name,
 /// through the resolver, each file once. False, with a one-line reason in error
 /// and assets left as they were, when the folder or a description cannot be read.

@@ -21,6 +21,11 @@ KELDEVICES_API IPluginHandler* SetPluginHandler(IPluginHandler* handler);
 /// The built-in handler, for handlers that wrap it.
 KELDEVICES_API IPluginHandler* BuiltInPluginHandler();
 
+/// The built-in handler's reason for its latest failed load (the loader's own
+/// text: dlerror, the system's message for GetLastError); empty when no load
+/// has failed or no file of that name was found.
+KELDEVICES_API std::string LastPluginLoadFailure();
+
 /// Whether the plug-in of that UTF-8 path is loaded in this process.
 KELDEVICES_API bool IsPluginLoaded(const std::string& path);
 

@@ -51,6 +51,20 @@ bool IsBareFileName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
+std::mutex gFailureMutex; // guards gFailure
+std::string gFailure;
+
+PluginHandle Open(const std::string& path)
+{
+    std::string reason;
+    void* const library = Native::OpenLibrary(path, &reason);
+    if (!library) {
+        std::lock_guard<std::mutex> lock(gFailureMutex);
+        gFailure = reason;
+    }
+    return library;
+}
+
 class BuiltInHandler final : public IPluginHandler {
 public:
     PluginHandle LoadPlugin(const Objects::UString* fileName) override
@@ -64,7 +78,7 @@ public:
             for (const std::string& folder : Sys::PluginFolders()) {
                 const std::string path = folder + Native::kSeparator + name;
                 if (Native::IsRegularFile(path))
-                    return Native::OpenLibrary(path); // the first folder that has the file decides
+                    return Open(path); // the first folder that has the file decides
             }
         } catch (...) {
         }
@@ -111,6 +125,12 @@ std::vector<std::string> PluginFolders()
     if (Native::IsAbsolutePath(own))
         return {own};
     return {};
+}
+
+std::string LastPluginLoadFailure()
+{
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    return gFailure;
 }
 
 bool IsPluginLoaded(const std::string& path) { return Native::IsLibraryLoaded(path); }

@@ -129,4 +129,21 @@ inline ChildOutcome RunChild(const std::vector<std::string>& argv, const ChildLi
     return outcome;
 }
 
+/// Empty when the child ran to a normal end with exit status 0 and nothing on
+/// standard error; otherwise how it ended.
+inline std::string HowItEnded(const ChildOutcome& outcome, const ChildLimits& limits = {})
+{
+    if (!outcome.started)
+        return "not started";
+    if (outcome.timedOut)
+        return "still running after " + std::to_string(limits.time.count()) + " s";
+    if (!outcome.exited)
+        return "ended by signal " + std::to_string(outcome.signal);
+    if (outcome.exitCode != 0)
+        return "exit status " + std::to_string(outcome.exitCode) + ", standard error: " + outcome.err;
+    if (!outcome.err.empty())
+        return "standard error: " + outcome.err;
+    return std::string();
+}
+
 } // namespace SornTest

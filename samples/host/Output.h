@@ -1,0 +1,68 @@
+// The two forms of the report: text for a person (the default) and JSON Lines
+// for a pipeline, one record per asset and a closing summary record.
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "samples/host/Report.h"
+
+namespace SornHost {
+
+/// What the report says before the first asset and in the summary.
+struct RunInfo {
+    std::string library;       // the library's root folder
+    std::size_t assets = 0;    // descriptions read (and selected)
+    std::string moduleFolder;
+    std::string moduleFailure; // empty when the module loaded
+    std::string options;       // the settings that differ from their defaults
+    int jobs = 1;
+    double readMilliseconds = 0; // opening the library, until every description was read
+};
+
+/// Counts for the summary.
+struct Totals {
+    int assets = 0; // assets of a kind that translates
+    int translated = 0;
+    int failed = 0;
+    int skipped = 0;
+    int problems = 0; // faults in descriptions that could not be read
+    int textures = 0;
+    int detached = 0; // generated textures whose procedural data was taken off
+    double milliseconds = 0;
+
+    /// Adds one asset's outcome and textures.
+    void Add(const AssetRecord& record);
+};
+
+class Printer {
+public:
+    explicit Printer(std::ostream& out) : mOut(out) {}
+    virtual ~Printer() = default;
+    /// Before anything else.
+    virtual void Begin(const RunInfo& info) = 0;
+    /// A description that could not be read, with the line that stopped it (0: the file as a whole).
+    /// file is relative to the library; message is escaped already.
+    virtual void Problem(const std::string& file, std::uint64_t line, const std::string& message) = 0;
+    /// The report's text for one asset; safe from several threads (it writes nothing).
+    virtual std::string Format(const AssetRecord& record) const = 0;
+    /// Writes what Format answered.
+    void Write(const std::string& text);
+    /// Last.
+    virtual void Summary(const RunInfo& info, const Totals& totals) = 0;
+
+protected:
+    std::ostream& mOut;
+};
+
+/// A printer writing to out: JSON Lines when json, else text.
+std::unique_ptr<Printer> MakePrinter(std::ostream& out, bool json);
+
+/// "1 asset", "2 assets".
+std::string Count(long long count, const std::string& noun);
+
+/// The reason codes of the report, each with what it means, for --help.
+std::string ReasonCodes();
+
+} // namespace SornHost
