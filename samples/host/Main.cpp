@@ -244,6 +244,8 @@ int Run(int argc, char** argv)
     std::string error;
     norvane::platform::assets::Library::OpenSettings openSettings;
     openSettings.recursive = line.recursive;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    openSettings.threads = line.jobs == 0 ? cores : static_cast<unsigned>(line.jobs);
     if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error))
         return Fail(kLibraryError, error);
     const double readMilliseconds =
@@ -257,7 +259,6 @@ int Run(int argc, char** argv)
                      [](const auto& a, const auto& b) { return KindOrder(*a) < KindOrder(*b); });
 
     Kel::Devices::Sys::SetPluginFolders({moduleFolder});
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = std::max<std::size_t>(
         1, std::min<std::size_t>(line.jobs == 0 ? cores : static_cast<std::size_t>(line.jobs), assets.size()));
     // The toolkit keeps one record for the process: it tells one translator's calls only.
