@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -114,15 +115,6 @@ const char* FaultText(FileFault fault)
     default:
         return "cannot be read";
     }
-}
-
-// Relative paths in listing order: folder by folder, so '/' sorts before every
-// other byte ("a/b" before "a-b", as the folder "a" comes before the file "a-b").
-bool ListedBefore(const std::string& a, const std::string& b)
-{
-    const auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&key](char x, char y) { return key(x) < key(y); });
 }
 
 struct TextureReading;
@@ -308,41 +300,51 @@ private:
     std::set<std::tuple<std::string, std::uint64_t, std::string>> mListed;
 };
 
-// Reads files[i] into readings[i] on threads threads (the calling thread one of them).
-void ReadAll(const Reader& reader, const std::vector<std::string>& files, unsigned threads,
-             std::vector<Reading>& readings)
+// Calls work(i) for every i below count on threads threads (the calling
+// thread one of them), each claiming runs of indices; the first exception
+// stops the others at their next run and is thrown here.
+void ForEachIndex(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work)
 {
-    // Files a thread claims at once: enough that threads seldom meet on the counter.
+    // Indices a thread claims at once: enough that threads seldom meet on the counter.
     constexpr std::size_t kRun = 32;
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureMutex;
-    const auto work = [&] {
+    const auto claim = [&] {
         try {
-            for (std::size_t first = next.fetch_add(kRun); first < files.size(); first = next.fetch_add(kRun))
-                for (std::size_t index = first; index < std::min(files.size(), first + kRun); ++index)
-                    readings[index] = reader.Read(files[index], false);
+            for (std::size_t first = next.fetch_add(kRun); first < count; first = next.fetch_add(kRun))
+                for (std::size_t index = first; index < std::min(count, first + kRun); ++index)
+                    work(index);
         } catch (...) {
-            next = files.size(); // the others stop at their next run
+            next = count;
             std::lock_guard<std::mutex> lock(failureMutex);
             if (!failure)
                 failure = std::current_exception();
         }
     };
-    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), (files.size() + kRun - 1) / kRun);
+    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), (count + kRun - 1) / kRun);
     std::vector<std::thread> pool;
     pool.reserve(helpers);
     for (std::size_t i = 1; i < helpers; ++i)
-        pool.emplace_back(work);
-    work();
+        pool.emplace_back(claim);
+    claim();
     for (std::thread& thread : pool)
         thread.join();
     if (failure)
         std::rethrow_exception(failure);
 }
 
-// The descriptions below the root, relative to it; false when the root itself cannot be listed.
-bool ListDescriptions(const std::string& root, bool recursive, std::vector<std::string>& files,
+// Whether a file name has the extension ".asset" (a name that is only ".asset" has none).
+bool IsDescriptionName(const std::string& name)
+{
+    static const std::string kExtension = ".asset";
+    return name.size() > kExtension.size() &&
+           name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) == 0;
+}
+
+// The descriptions below the root, relative to it; false when the root itself
+// cannot be listed. Entries are looked at (never through a link) on threads threads.
+bool ListDescriptions(const std::string& root, bool recursive, unsigned threads, std::vector<std::string>& files,
                       std::vector<Problem>& problems)
 {
     std::vector<std::string> folders{std::string()};
@@ -351,16 +353,27 @@ bool ListDescriptions(const std::string& root, bool recursive, std::vector<std::
         folders.pop_back();
         const std::string prefix = folder.empty() ? std::string() : folder + "/";
         std::error_code failure;
+        std::vector<std::string> names; // those whose type matters, in listing order
         fs::directory_iterator entry(fs::u8path(root + "/" + folder), failure), end;
         for (; !failure && entry != end; entry.increment(failure)) {
-            const std::string name = entry->path().filename().u8string();
-            const fs::file_type type = entry->symlink_status(failure).type();
+            std::string name = entry->path().filename().u8string();
+            if (recursive || IsDescriptionName(name))
+                names.push_back(std::move(name));
+        }
+        std::vector<std::pair<fs::file_type, std::error_code>> types(names.size());
+        ForEachIndex(names.size(), threads, [&](std::size_t index) {
+            const fs::path path = fs::u8path(root + "/" + prefix + names[index]);
+            types[index].first = fs::symlink_status(path, types[index].second).type();
+        });
+        for (std::size_t index = 0; !failure && index < names.size(); ++index) {
+            failure = types[index].second;
+            const std::string& name = names[index];
             if (failure)
                 break;
-            if (type == fs::file_type::directory) {
+            if (types[index].first == fs::file_type::directory) {
                 if (recursive)
                     folders.push_back(prefix + name);
-            } else if (entry->path().extension() == ".asset") {
+            } else if (IsDescriptionName(name)) {
                 files.push_back(prefix + name);
             }
         }
@@ -370,7 +383,14 @@ bool ListDescriptions(const std::string& root, bool recursive, std::vector<std::
             problems.push_back({Escaped(folder, 4096), 0, "folder cannot be listed"});
         }
     }
-    std::sort(files.begin(), files.end(), ListedBefore);
+    // Folder by folder, so '/' sorts before every other byte ("a/b" before
+    // "a-b", as the folder "a" comes before the file "a-b"): no name holds a
+    // NUL, so while sorting each '/' stands as one.
+    for (std::string& file : files)
+        std::replace(file.begin(), file.end(), '/', '\0');
+    std::sort(files.begin(), files.end());
+    for (std::string& file : files)
+        std::replace(file.begin(), file.end(), '\0', '/');
     return true;
 }
 
@@ -399,7 +419,7 @@ bool Open(const std::string& folder, const OpenSettings& settings, std::vector<s
         }
         std::vector<std::string> files;
         std::vector<Problem> found;
-        if (!ListDescriptions(root, settings.recursive, files, found)) {
+        if (!ListDescriptions(root, settings.recursive, settings.threads, files, found)) {
             error = "asset library folder '" + folder + "' cannot be listed";
             return false;
         }
@@ -407,7 +427,8 @@ bool Open(const std::string& folder, const OpenSettings& settings, std::vector<s
 
         Reader reader(root);
         std::vector<Reading> readings(files.size());
-        ReadAll(reader, files, settings.threads, readings);
+        ForEachIndex(files.size(), settings.threads,
+                     [&](std::size_t index) { readings[index] = reader.Read(files[index], false); });
         std::vector<std::unique_ptr<Asset>> read;
         read.reserve(files.size());
         for (std::size_t index = 0; index < files.size(); ++index) {
