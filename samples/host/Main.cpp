@@ -9,6 +9,7 @@
 #include <functional>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,12 +52,25 @@ int Fail(int status, const std::string& message)
     return status;
 }
 
-// Materials first, then environments, lights, scenes, anything else; file name within a kind.
-int KindOrder(const Asset& asset)
+// Materials first, then environments, lights, scenes, anything else; the
+// library's order within a kind. One pass to tell each asset's kind, one to place it.
+void OrderByKind(Assets& assets)
 {
     static const char* const kOrder[] = {"material", "environment", "light", "scene"};
-    const auto found = std::find(std::begin(kOrder), std::end(kOrder), asset.Kind());
-    return static_cast<int>(found - std::begin(kOrder));
+    constexpr std::size_t kGroups = std::size(kOrder) + 1;
+    std::vector<unsigned char> group(assets.size());
+    std::size_t starts[kGroups + 1] = {};
+    for (std::size_t index = 0; index < assets.size(); ++index) {
+        const auto found = std::find(std::begin(kOrder), std::end(kOrder), assets[index]->Kind());
+        group[index] = static_cast<unsigned char>(found - std::begin(kOrder));
+        ++starts[group[index] + 1];
+    }
+    for (std::size_t g = 1; g <= kGroups; ++g)
+        starts[g] += starts[g - 1];
+    Assets ordered(assets.size());
+    for (std::size_t index = 0; index < assets.size(); ++index)
+        ordered[starts[group[index]]++] = std::move(assets[index]);
+    assets = std::move(ordered);
 }
 
 bool StderrIsTerminal()
@@ -264,8 +278,7 @@ int Run(int argc, char** argv)
     if (assets.empty() && problems.empty())
         return Fail(kLibraryError, "no asset descriptions (*.asset) in '" + libraryFolder + "'" +
                                        (line.kinds.empty() ? "" : " of the kinds asked for"));
-    std::stable_sort(assets.begin(), assets.end(),
-                     [](const auto& a, const auto& b) { return KindOrder(*a) < KindOrder(*b); });
+    OrderByKind(assets);
 
     Kel::Devices::Sys::SetPluginFolders({moduleFolder});
     const std::size_t jobs = std::max<std::size_t>(
