@@ -14,6 +14,12 @@
 
 #include "standins/sdk/RegularFile.h"
 
+#if !defined(_WIN32)
+#include <dirent.h>
+
+#include <cerrno>
+#endif
+
 namespace norvane {
 namespace platform {
 namespace assets {
@@ -342,6 +348,47 @@ bool IsDescriptionName(const std::string& name)
            name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) == 0;
 }
 
+// An entry of a folder, as the listing names it; its type never that of what a link leads to.
+enum class EntryType { Unknown, Folder, Other };
+struct Entry {
+    std::string name;
+    EntryType type;
+};
+
+// The entries of folder that may matter (only descriptions' names unless
+// recursive), in listing order, each with its type when the listing tells it
+// without a further look; false when the folder cannot be listed to its end.
+bool ListFolder(const std::string& folder, bool recursive, std::vector<Entry>& entries)
+{
+#if defined(_WIN32)
+    std::error_code failure;
+    fs::directory_iterator entry(fs::u8path(folder), failure), end;
+    for (; !failure && entry != end; entry.increment(failure)) {
+        std::string name = entry->path().filename().u8string();
+        if (recursive || IsDescriptionName(name))
+            entries.push_back({std::move(name), EntryType::Unknown});
+    }
+    return !failure;
+#else
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+    if (!listing)
+        return false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(listing.get());
+        if (!entry)
+            return errno == 0;
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || !(recursive || IsDescriptionName(name)))
+            continue;
+        const EntryType type = entry->d_type == DT_UNKNOWN ? EntryType::Unknown
+                             : entry->d_type == DT_DIR   ? EntryType::Folder
+                                                         : EntryType::Other;
+        entries.push_back({std::move(name), type});
+    }
+#endif
+}
+
 // The descriptions below the root, relative to it; false when the root itself
 // cannot be listed. Entries are looked at (never through a link) on threads threads.
 bool ListDescriptions(const std::string& root, bool recursive, unsigned threads, std::vector<std::string>& files,
@@ -352,32 +399,30 @@ bool ListDescriptions(const std::string& root, bool recursive, unsigned threads,
         const std::string folder = std::move(folders.back());
         folders.pop_back();
         const std::string prefix = folder.empty() ? std::string() : folder + "/";
-        std::error_code failure;
-        std::vector<std::string> names; // those whose type matters, in listing order
-        fs::directory_iterator entry(fs::u8path(root + "/" + folder), failure), end;
-        for (; !failure && entry != end; entry.increment(failure)) {
-            std::string name = entry->path().filename().u8string();
-            if (recursive || IsDescriptionName(name))
-                names.push_back(std::move(name));
-        }
-        std::vector<std::pair<fs::file_type, std::error_code>> types(names.size());
-        ForEachIndex(names.size(), threads, [&](std::size_t index) {
-            const fs::path path = fs::u8path(root + "/" + prefix + names[index]);
-            types[index].first = fs::symlink_status(path, types[index].second).type();
+        std::vector<Entry> entries;
+        bool failed = !ListFolder(root + "/" + folder, recursive, entries);
+        // What the listing did not tell is asked of each entry itself, on the reading threads.
+        std::vector<std::error_code> faults(entries.size());
+        ForEachIndex(entries.size(), threads, [&](std::size_t index) {
+            if (entries[index].type != EntryType::Unknown)
+                return;
+            const fs::path path = fs::u8path(root + "/" + prefix + entries[index].name);
+            const fs::file_type type = fs::symlink_status(path, faults[index]).type();
+            entries[index].type = type == fs::file_type::directory ? EntryType::Folder : EntryType::Other;
         });
-        for (std::size_t index = 0; !failure && index < names.size(); ++index) {
-            failure = types[index].second;
-            const std::string& name = names[index];
-            if (failure)
+        for (std::size_t index = 0; !failed && index < entries.size(); ++index) {
+            const std::string& name = entries[index].name;
+            failed = static_cast<bool>(faults[index]);
+            if (failed)
                 break;
-            if (types[index].first == fs::file_type::directory) {
+            if (entries[index].type == EntryType::Folder) {
                 if (recursive)
                     folders.push_back(prefix + name);
             } else if (IsDescriptionName(name)) {
                 files.push_back(prefix + name);
             }
         }
-        if (failure) {
+        if (failed) {
             if (folder.empty())
                 return false;
             problems.push_back({Escaped(folder, 4096), 0, "folder cannot be listed"});
