@@ -148,8 +148,10 @@ bool Select(const SornHost::CommandLine& line, Assets& assets, std::string& erro
 
 // Translates assets on workers.size() threads and hands what came of them to
 // print in the library's order, on this thread: asset by asset with one
-// thread, else in runs of kRun. Stops early once print answers false.
-void TranslateAll(const Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
+// thread, else in runs of kRun. Stops early once print answers false. With
+// several threads, each frees the assets it translated and, at its end, its
+// worker, so that tearing down does not wait on one thread either.
+void TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
                   const std::function<bool(const Batch&)>& print)
 {
     if (workers.size() == 1) {
@@ -174,21 +176,24 @@ void TranslateAll(const Assets& assets, std::vector<std::unique_ptr<Worker>>& wo
     std::atomic<std::size_t> next{0};    // the next run to claim
     std::vector<std::thread> threads;
     for (auto& worker : workers) {
-        threads.emplace_back([&, checker = worker.get()] {
+        threads.emplace_back([&, &checker = worker] {
             for (std::size_t run = next++; run < runs; run = next++) {
                 {
                     std::unique_lock<std::mutex> lock(mutex);
                     room.wait(lock, [&] { return stop || run < printed + window; });
                     if (stop)
-                        return;
+                        break;
                 }
                 auto batch = std::make_unique<Batch>();
-                for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun); ++index)
+                for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun); ++index) {
                     checker->Check(*assets[index], *batch);
+                    assets[index].reset(); // each element is this thread's alone
+                }
                 std::lock_guard<std::mutex> lock(mutex);
                 batches[run] = std::move(batch);
                 ready.notify_all();
             }
+            checker.reset();
         });
     }
     for (std::size_t run = 0; run < runs; ++run) {
