@@ -5,6 +5,8 @@
 // With --host-defaults, libxml2's process defaults are set first as a host may
 // have set them (entity substitution, external DTD loading, validation).
 // Output: "true" or "false", the two texts' lengths, a newline, then the texts.
+// Exit status 4: the SDK loaded is not the one the reader was built for
+// (SORN_TEST_PLAIN_SDK: the plain one or the default).
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "standins/assets/Asset.h"
+#include "standins/sdk/CallRecord.h"
 #include "tests/support/ImplementationAnswer.h"
 
 namespace {
@@ -46,6 +49,8 @@ int main(int argc, char** argv)
     }
     if (at + 1 != argc)
         return 2;
+    if (sornsdk_cm_infra::CallRecord::IsPlainSdk() != SORN_TEST_PLAIN_SDK)
+        return 4; // not the SDK this reader was built to run on
     AsIs resolver(argv[at]);
     norvane::platform::assets::Library::SetResolver(&resolver);
     norvane::platform::assets::Asset asset;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "standins/assets/Asset.h"
+#include "standins/sdk/CallRecord.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/ImplementationAnswer.h"
 #include "tests/support/LoopbackListener.h"
@@ -164,6 +165,23 @@ TEST_F(ImplementationTest, EveryCallReadsTheDocumentAfresh)
     EXPECT_EQ(Lookup(asset), (Answer{true, "", "two"}));
     EXPECT_EQ(resolver.asked.size(), 2u);
     EXPECT_EQ(asset.ListReleases(), 2);
+}
+
+// The SDK reads the file the resolver named, dropping blank text (option 256),
+// with no parser context of the caller's; and it is the SDK this build runs on.
+TEST_F(ImplementationTest, SdkIsHandedTheFileNameOption256AndNoContext)
+{
+    namespace CallRecord = sornsdk_cm_infra::CallRecord;
+    EXPECT_EQ(CallRecord::IsPlainSdk(), SORN_TEST_PLAIN_SDK != 0);
+    folder.Write("b.xml", R"(<bindings><desc tag="t"/></bindings>)");
+    asset.SetImplementations({{kName, "b.xml"}});
+    const int before = CallRecord::LastRootNodeCall().calls;
+    EXPECT_EQ(Lookup(asset), (Answer{true, "", "t"}));
+    const CallRecord::RootNodeCall call = CallRecord::LastRootNodeCall();
+    EXPECT_EQ(call.calls - before, 1);
+    EXPECT_EQ(call.fileName, folder.Path("b.xml"));
+    EXPECT_EQ(call.options, 256);
+    EXPECT_EQ(call.context, nullptr);
 }
 
 // libxml2's allocation functions, failing the one allocation numbered gFailAt.

@@ -20,6 +20,14 @@
 #include "standins/tarvo/Recorder.h"
 #include "tests/support/ToolkitRecord.h"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "tests/support/ChildProcess.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -272,6 +280,50 @@ TEST_F(TarvoBindingTest, ToolkitThatLacksOneKindStillServesTheOther)
         EXPECT_EQ(record.registerCalls, c.materials ? 1 : 0);
     }
 }
+
+#if !defined(_WIN32)
+// Run by the test below, in a process of its own whose library search path
+// holds a FIFO of the toolkit's file name.
+TEST_F(TarvoBindingTest, DISABLED_LookForALoadedToolkitNamedInTheEnvironment)
+{
+    const char* const fileName = std::getenv("SORN_TEST_TOOLKIT_NAME");
+    ASSERT_NE(fileName, nullptr);
+    gFolder = "";
+    TarvoBinding binding(&TestFolder, fileName);
+    EXPECT_EQ(binding.Device(mPeer), nullptr);
+    EXPECT_EQ(binding.Attempts(), 1);
+}
+
+// The loader, asked for a loaded library by its bare name, would look along the
+// library search path and open what it found there, and the open of a FIFO
+// does not return; the toolkit already loaded is looked for without that.
+TEST_F(TarvoBindingTest, LoadedToolkitIsLookedForWithoutOpeningTheSearchPath)
+{
+    const ScratchFolder planted;
+    const std::string fileName = UniqueFileName();
+    ASSERT_EQ(mkfifo(planted.Path(fileName).c_str(), 0600), 0);
+    const char* const previous = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = previous ? previous : "";
+    ASSERT_EQ(setenv("LD_LIBRARY_PATH", planted.Path().c_str(), 1), 0);
+    ASSERT_EQ(setenv("SORN_TEST_TOOLKIT_NAME", fileName.c_str(), 1), 0);
+
+    SornTest::ChildLimits limits;
+    limits.time = std::chrono::seconds(20);
+    const SornTest::ChildOutcome outcome = SornTest::RunChild(
+        {fs::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=TarvoBindingTest.DISABLED_LookForALoadedToolkitNamedInTheEnvironment",
+         "--gtest_also_run_disabled_tests"},
+        limits);
+    previous ? setenv("LD_LIBRARY_PATH", kept.c_str(), 1) : unsetenv("LD_LIBRARY_PATH");
+    unsetenv("SORN_TEST_TOOLKIT_NAME");
+
+    ASSERT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.timedOut) << "held by the FIFO";
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.out;
+    EXPECT_NE(outcome.out.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.out;
+}
+#endif
 
 TEST_F(TarvoBindingTest, ConcurrentFirstCallsBindOnce)
 {

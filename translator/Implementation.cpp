@@ -4,9 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "os/RegularFile.h"
 #include "platform/assets/AssetInstance.h"
 #include "platform/core/UTF8String.h"
 #include "platform/sdk/XmlHelper.h"
+#include "translator/XmlSafety.h"
 
 namespace Kel {
 namespace Sorn {
@@ -62,10 +64,28 @@ std::int64_t FindEntry(const IImplementationList& list, const UTF8String& name)
     return -1;
 }
 
-// The attribute's text, or the empty text when desc lacks it.
+// Whether the SDK may be handed the file's name: the file is a regular one
+// within the size cap, opened without blocking or following into a device or a
+// FIFO, and its bytes are a plain document that no parser would stop short in
+// or inflate. The SDK opens it again by its name: what lies between the two
+// opens is as far as a name allows.
+bool PlainBindingsFile(const std::string& fileName)
+{
+    // A NUL inside the name would open the shorter name before it; "-" is
+    // standard input to a parser's file reader.
+    if (fileName.find('\0') != std::string::npos || fileName == "-")
+        return false;
+    std::string bytes;
+    return Native::ReadRegularFile(fileName.c_str(), Xml::kMaxDocumentBytes, bytes) &&
+           Xml::PlainDocumentBytes(bytes);
+}
+
+// The attribute's text, or the empty text when desc lacks it. Only an attribute
+// that desc itself carries counts: an SDK may answer one that the document's
+// DTD declares with a default.
 UTF8String ReadAttribute(_xmlNode* desc, const char* name)
 {
-    if (!XmlHelper::hasProp(desc, name))
+    if (!Xml::OwnAttribute(desc, name) || !XmlHelper::hasProp(desc, name))
         return UTF8String();
     const sornsdk_cm_infra::KString text = XmlHelper::getStringProp(desc, name, nullptr);
     return UTF8String(text.Buffer(), text.Length());
@@ -91,14 +111,20 @@ bool Lookup(const IAssetInstance& asset, const UTF8String& name, UTF8String& des
     UTF8String fileName;
     if (!resolver->Resolve(value, fileName))
         return false;
-    // A NUL inside the name would open the shorter name before it.
-    if (fileName.string().find('\0') != std::string::npos)
+    if (!PlainBindingsFile(fileName.string()))
         return false;
 
+    // Whatever the SDK does with libxml2, it does so quietly and with the plain
+    // parser defaults, and the host's libxml2 state is as before afterwards.
+    const Xml::QuietLibxml2 quiet;
     _xmlNode* const root = XmlHelper::getFileRootNode(fileName.string().c_str(), kDropBlankText, nullptr);
     if (!root)
         return false;
     const DocumentFree freeDocument(root);
+    // A parse that ran out of memory may have dropped parts of the document,
+    // and the document may ask for more than its attributes can be read in.
+    if (quiet.OutOfMemory() || !Xml::AttributesReadable(root))
+        return false;
     _xmlNode* const bindings = XmlHelper::findFirstNode(root, "bindings");
     _xmlNode* const desc = bindings ? XmlHelper::findFirstNode(bindings, "desc") : nullptr;
     if (!desc)
@@ -108,6 +134,9 @@ bool Lookup(const IAssetInstance& asset, const UTF8String& name, UTF8String& des
     // cannot be copied leaves both untouched.
     UTF8String descriptionValue = ReadAttribute(desc, "val");
     UTF8String implementationTag = ReadAttribute(desc, "tag");
+    // libxml2 out of memory while an SDK put a text together may have left parts out.
+    if (quiet.OutOfMemory())
+        return false;
     description = std::move(descriptionValue);
     tag = std::move(implementationTag);
     return true;

@@ -57,7 +57,9 @@ Tarvo::TarvoShaderInterface::AMaterial* TarvoBinding::TranslateMirelMaterial(
     qor::IDesignPropertyUnits::teType unit, float photometricScale, Tarvo::ProceduralTextureMap* textures)
 {
     const Functions* const bound = Bind();
-    return bound && bound->translateMaterial ? peer(bound->translateMaterial, asset, tag, unit, photometricScale, textures) : nullptr;
+    if (!bound || !bound->translateMaterial)
+        return nullptr;
+    return peer(bound->translateMaterial, asset, tag, unit, photometricScale, textures);
 }
 
 void TarvoBinding::RegisterMirelEffect(PeerCalls& peer, Devices::EffectInstance* effect,

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "standins/sdk/RegularFile.h"
+#include "os/RegularFile.h"
 
 namespace norvane {
 namespace platform {
@@ -154,15 +154,15 @@ class RootResolver final : public IResolver {
 public:
     bool Resolve(const UTF8String& value, UTF8String& fileName) const override
     {
-        using sornsdk_cm_infra::FileFault;
+        using Kel::Native::FileFault;
         const std::string root = Library::Root();
         const std::string relative = value.string();
         if (root.empty() || !IsContainedRelativePath(relative))
             return false;
         std::string resolved;
-        const FileFault fault = sornsdk_cm_infra::ResolvePath(root + "/" + relative, resolved);
+        const FileFault fault = Kel::Native::ResolvePath(root + "/" + relative, resolved);
         if (fault == FileFault::None) {
-            if (!sornsdk_cm_infra::LiesBelow(root, resolved))
+            if (!Kel::Native::LiesBelow(root, resolved))
                 return false;
             fileName = resolved.c_str();
             return true;
@@ -175,8 +175,8 @@ public:
             return true;
         }
         std::string folder;
-        if (sornsdk_cm_infra::ResolvePath(root + "/" + relative.substr(0, step), folder) != FileFault::None ||
-            !sornsdk_cm_infra::LiesBelow(root, folder))
+        if (Kel::Native::ResolvePath(root + "/" + relative.substr(0, step), folder) != FileFault::None ||
+            !Kel::Native::LiesBelow(root, folder))
             return false;
         fileName = (folder + "/" + relative.substr(step + 1)).c_str();
         return true;
@@ -210,7 +210,7 @@ void SetRoot(const std::string& folder)
         return;
     // Resolved once here; a folder that cannot be resolved is kept as given.
     std::string resolved;
-    if (sornsdk_cm_infra::ResolvePath(folder, resolved) != sornsdk_cm_infra::FileFault::None)
+    if (Kel::Native::ResolvePath(folder, resolved) != Kel::Native::FileFault::None)
         resolved = folder;
     std::lock_guard<std::mutex> lock(gRootMutex);
     gRoot = std::move(resolved);

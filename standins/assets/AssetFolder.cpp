@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "standins/sdk/RegularFile.h"
+#include "os/RegularFile.h"
 
 #if !defined(_WIN32)
 #include <dirent.h>
@@ -28,7 +28,7 @@ namespace Library {
 namespace {
 
 namespace fs = std::filesystem;
-using sornsdk_cm_infra::FileFault;
+using Kel::Native::FileFault;
 
 const char* const kKinds[] = {"material", "environment", "light", "scene", "texture"};
 
@@ -161,7 +161,7 @@ public:
         Reading reading;
         std::string bytes;
         const FileFault fault =
-            sornsdk_cm_infra::ReadRegularFileBelow(mRoot, mRoot + "/" + file, kMaxDescriptionBytes, bytes);
+            Kel::Native::ReadRegularFileBelow(mRoot, mRoot + "/" + file, kMaxDescriptionBytes, bytes);
         if (fault != FileFault::None)
             reading.findings.push_back({0, FaultText(fault)});
         else
@@ -274,7 +274,7 @@ private:
         UTF8String resolved;
         std::string file;
         if (!GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(value.c_str()), resolved) ||
-            !sornsdk_cm_infra::LiesBelow(mRoot, resolved.string(), &file)) {
+            !Kel::Native::LiesBelow(mRoot, resolved.string(), &file)) {
             findings.push_back({line, "texture '" + Escaped(value) + "' is not a path inside the library"});
             return nullptr;
         }
@@ -445,7 +445,7 @@ std::string RootOf(const std::string& folder)
 {
     std::string root;
     std::error_code failure;
-    if (sornsdk_cm_infra::ResolvePath(folder, root) != FileFault::None ||
+    if (Kel::Native::ResolvePath(folder, root) != FileFault::None ||
         !fs::is_directory(fs::u8path(root), failure))
         return std::string();
     return root;

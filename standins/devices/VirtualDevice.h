@@ -14,6 +14,10 @@ namespace Devices {
 class KELDEVICES_API VirtualDevice final : public AVirtualDevice {
 public:
     VirtualDevice();
+    // Not copyable (it owns what it made); said outright because exporting a
+    // class under the MSVC ABI defines every special member it does not delete.
+    VirtualDevice(const VirtualDevice&) = delete;
+    VirtualDevice& operator=(const VirtualDevice&) = delete;
     ~VirtualDevice() override;
 
     void Acquire() override;

@@ -1,92 +1,29 @@
 #include "platform/sdk/XmlHelper.h"
 
-#include <libxml/entities.h>
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
-#include "standins/sdk/RegularFile.h"
+#include "os/RegularFile.h"
+#include "standins/sdk/CallRecord.h"
+#include "translator/XmlSafety.h"
 
 namespace sornsdk_cm_infra {
 
 namespace {
 
-/// Largest bindings file read: 4 MiB, far above any real one (a few hundred bytes).
-constexpr std::size_t kMaxDocumentBytes = 4u << 20;
-/// Most that a document's attribute texts may expand to together, counted in
-/// bytes plus one per node visited; a document without entities stays below it.
-constexpr std::size_t kMaxAttributeBudget = kMaxDocumentBytes;
-/// Deepest nesting of internal entities followed inside an attribute text.
-constexpr int kMaxEntityDepth = 16;
+namespace Xml = Kel::Sorn::Xml;
+
 /// Parser options a caller may choose: none of them loads, expands or recovers.
 constexpr int kCallerOptions = XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NSCLEAN | XML_PARSE_COMPACT |
                                XML_PARSE_BIG_LINES | XML_PARSE_OLD10 | XML_PARSE_PEDANTIC;
 /// Options every parse gets: no network access, no reports.
 constexpr int kForcedOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-// Set when libxml2 reports running out of memory during a quiet parse on this thread.
-thread_local bool tOutOfMemory = false;
-
-// Silences libxml2 on the calling thread while it lives, then puts back the
-// thread's error handlers and last error exactly as the host had them.
-class QuietParse {
-public:
-    QuietParse() noexcept
-        : mGeneric(xmlGenericError),
-          mGenericContext(xmlGenericErrorContext),
-          mStructured(xmlStructuredError),
-          mStructuredContext(xmlStructuredErrorContext)
-    {
-        std::memset(&mLastError, 0, sizeof mLastError);
-        if (xmlErrorPtr last = xmlGetLastError())
-            xmlCopyError(last, &mLastError);
-        tOutOfMemory = false;
-        xmlGenericError = IgnoreGeneric;
-        xmlGenericErrorContext = nullptr;
-        xmlStructuredError = Record;
-        xmlStructuredErrorContext = nullptr;
-    }
-
-    ~QuietParse()
-    {
-        xmlGenericError = mGeneric;
-        xmlGenericErrorContext = mGenericContext;
-        xmlStructuredError = mStructured;
-        xmlStructuredErrorContext = mStructuredContext;
-        if (mLastError.code == XML_ERR_OK)
-            xmlResetLastError();
-        else if (xmlErrorPtr last = xmlGetLastError())
-            xmlCopyError(&mLastError, last);
-        xmlResetError(&mLastError);
-    }
-
-    QuietParse(const QuietParse&) = delete;
-    QuietParse& operator=(const QuietParse&) = delete;
-
-    /// Whether libxml2 ran out of memory since construction; it may then have
-    /// dropped parts of the document without failing the parse.
-    bool OutOfMemory() const noexcept { return tOutOfMemory; }
-
-private:
-    static void IgnoreGeneric(void*, const char*, ...) {}
-    static void Record(void*, xmlErrorPtr error)
-    {
-        if (error && error->code == XML_ERR_NO_MEMORY)
-            tOutOfMemory = true;
-    }
-
-    xmlGenericErrorFunc mGeneric;
-    void* mGenericContext;
-    xmlStructuredErrorFunc mStructured;
-    void* mStructuredContext;
-    xmlError mLastError;
-};
 
 // Parses bytes into a complete document, or null.
 xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
@@ -111,113 +48,18 @@ xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
     return nullptr;
 }
 
-// libxml2 takes a NUL character for the end of its input and parses only what
-// stands before it, so a document followed by a NUL and anything at all would
-// be read as well-formed. XML allows no NUL anywhere: such a file is refused.
-// In UTF-16, told by its byte order mark, a NUL is a code unit of two zero bytes.
-bool HoldsNoNul(const std::string& bytes)
-{
-    const bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
-    if (!utf16)
-        return bytes.find('\0') == std::string::npos;
-    if (bytes.size() % 2 != 0)
-        return false;
-    for (std::size_t i = 2; i < bytes.size(); i += 2)
-        if (bytes[i] == '\0' && bytes[i + 1] == '\0')
-            return false;
-    return true;
-}
-
-const xmlNode* FirstElement(const xmlNode* node)
-{
-    while (node && node->type != XML_ELEMENT_NODE)
-        node = node->next;
-    return node;
-}
-
-// The element after node in document order within top's subtree, or null.
-// Only elements are entered, never entity references or the DTD.
-const xmlNode* NextElement(const xmlNode* node, const xmlNode* top)
-{
-    if (const xmlNode* child = FirstElement(node->children))
-        return child;
-    for (; node != top; node = node->parent)
-        if (const xmlNode* sibling = FirstElement(node->next))
-            return sibling;
-    return nullptr;
-}
-
-// Walks an attribute's node list, appending its text to out when given and
-// following references to internal entities. Every node visited and every byte
-// takes one from budget, so a text costs linear time and is bounded. False when
-// the budget runs out, entities nest deeper than kMaxEntityDepth, or a node is
-// neither text nor a reference to an internal entity.
-bool ExpandText(const xmlNode* node, int depth, std::size_t& budget, std::string* out)
-{
-    for (; node; node = node->next) {
-        if (budget == 0)
-            return false;
-        --budget;
-        if (node->type == XML_TEXT_NODE) {
-            const char* text = reinterpret_cast<const char*>(node->content);
-            const std::size_t length = text ? std::strlen(text) : 0;
-            if (length > budget)
-                return false;
-            budget -= length;
-            if (out)
-                out->append(text, length);
-            continue;
-        }
-        // A reference node's children field points at the entity it names.
-        const xmlNode* target = node->type == XML_ENTITY_REF_NODE ? node->children : nullptr;
-        if (!target || target->type != XML_ENTITY_DECL || depth >= kMaxEntityDepth)
-            return false;
-        const xmlEntity* entity = reinterpret_cast<const xmlEntity*>(target);
-        if (entity->etype != XML_INTERNAL_GENERAL_ENTITY || !ExpandText(entity->children, depth + 1, budget, out))
-            return false;
-    }
-    return true;
-}
-
-// Whether every attribute of the elements in root's tree reads in full within
-// one budget for the whole document.
-bool AttributesReadable(const xmlNode* root)
-{
-    std::size_t budget = kMaxAttributeBudget;
-    for (const xmlNode* element = root; element; element = NextElement(element, root))
-        for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
-            if (!ExpandText(attribute->children, 0, budget, nullptr))
-                return false;
-    return true;
-}
-
-// The element's own attribute of that name without a namespace, or null.
-const xmlAttr* FindAttribute(const xmlNode* node, const char* name)
-{
-    if (!node || !name || node->type != XML_ELEMENT_NODE)
-        return nullptr;
-    for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next)
-        if (attribute->type == XML_ATTRIBUTE_NODE && !attribute->ns &&
-            xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>(name)))
-            return attribute;
-    return nullptr;
-}
-
 } // namespace
 
 _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlParserCtxt* context) noexcept
 {
+    CallRecord::Record(fileName, options, context);
     try {
         std::string bytes;
-        if (!ReadRegularFile(fileName, kMaxDocumentBytes, bytes) || !HoldsNoNul(bytes))
+        if (!Kel::Native::ReadRegularFile(fileName, Xml::kMaxDocumentBytes, bytes) || !Xml::PlainDocumentBytes(bytes))
             return nullptr;
-        // libxml2's first initialisation is not safe against a second thread doing the same.
-        static std::once_flag initialised;
-        std::call_once(initialised, xmlInitParser);
         xmlDocPtr doc = nullptr;
         {
-            const QuietParse quiet;
+            const Xml::QuietLibxml2 quiet;
             doc = Parse(bytes, options, context);
             if (doc && quiet.OutOfMemory()) {
                 xmlFreeDoc(doc);
@@ -225,7 +67,7 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
             }
         }
         xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
-        if (root && AttributesReadable(root))
+        if (root && Xml::AttributesReadable(root))
             return root;
         xmlFreeDoc(doc);
     } catch (...) {
@@ -236,27 +78,20 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
 
 _xmlNode* XmlHelper::findFirstNode(_xmlNode* start, const char* name) noexcept
 {
-    if (!start || !name || (start->type != XML_ELEMENT_NODE && start->type != XML_DOCUMENT_NODE))
-        return nullptr;
-    const xmlChar* wanted = reinterpret_cast<const xmlChar*>(name);
-    for (const xmlNode* node = start; node; node = NextElement(node, start))
-        if (node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, wanted))
-            return const_cast<xmlNode*>(node);
-    return nullptr;
+    return Xml::FindElement(start, name);
 }
 
-bool XmlHelper::hasProp(_xmlNode* node, const char* name) noexcept { return FindAttribute(node, name) != nullptr; }
+bool XmlHelper::hasProp(_xmlNode* node, const char* name) noexcept { return Xml::OwnAttribute(node, name) != nullptr; }
 
 KString XmlHelper::getStringProp(_xmlNode* node, const char* name, const char* defaultValue)
 {
-    const xmlAttr* attribute = FindAttribute(node, name);
+    const xmlAttr* attribute = Xml::OwnAttribute(node, name);
     if (!attribute) {
         const char* text = defaultValue ? defaultValue : "";
         return KString(text, std::strlen(text));
     }
     std::string text;
-    std::size_t budget = kMaxAttributeBudget;
-    if (!ExpandText(attribute->children, 0, budget, &text))
+    if (!Xml::AttributeText(attribute, text))
         throw std::length_error("attribute text cannot be read in full");
     return KString(text.data(), text.size());
 }

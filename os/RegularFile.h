@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string>
 
-namespace sornsdk_cm_infra {
+namespace Kel {
+namespace Native {
 
 /// Why a file was not read.
 enum class FileFault {
@@ -37,4 +38,5 @@ bool LiesBelow(const std::string& root, const std::string& resolved, std::string
 FileFault ReadRegularFileBelow(const std::string& root, const std::string& path, std::size_t maxBytes,
                                std::string& bytes);
 
-} // namespace sornsdk_cm_infra
+} // namespace Native
+} // namespace Kel

@@ -1,4 +1,4 @@
-#include "standins/sdk/RegularFile.h"
+#include "os/RegularFile.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -17,7 +17,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace sornsdk_cm_infra {
+namespace Kel {
+namespace Native {
 
 namespace {
 
@@ -302,6 +303,11 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
         if (static_cast<std::size_t>(read) > maxBytes - bytes.size())
             return FileFault::TooLarge;
         bytes.append(chunk, static_cast<std::size_t>(read));
+        // A short read of a regular file that gave all its size stands at the
+        // end: no second call is needed to see it.
+        if (static_cast<std::size_t>(read) < sizeof chunk &&
+            bytes.size() >= static_cast<std::size_t>(opened.st_size))
+            return FileFault::None;
     }
 }
 
@@ -390,4 +396,5 @@ FileFault ReadRegularFileBelow(const std::string& root, const std::string& path,
     return ReadFault(resolved.c_str(), maxBytes, bytes, &resolved);
 }
 
-} // namespace sornsdk_cm_infra
+} // namespace Native
+} // namespace Kel

@@ -1,0 +1,30 @@
+// What the SDK stand-ins were last handed by getFileRootNode, for tests; both
+// the default SDK and the plain one keep it.
+#pragma once
+#include <string>
+
+#include "platform/sdk/Export.h"
+
+struct _xmlParserCtxt;
+
+namespace sornsdk_cm_infra {
+namespace CallRecord {
+
+/// The arguments of the latest getFileRootNode call, and how many calls there were.
+struct RootNodeCall {
+    int calls = 0;
+    std::string fileName;
+    int options = -1;
+    const _xmlParserCtxt* context = nullptr;
+};
+
+/// A copy of the record; safe to take while other threads call the SDK.
+SORNSDK_API RootNodeCall LastRootNodeCall();
+/// Whether this is the plain SDK (xmlReadFile and xmlGetProp as they are) rather than the default one.
+SORNSDK_API bool IsPlainSdk();
+
+/// Records one getFileRootNode call; nothing when memory runs out.
+void Record(const char* fileName, int options, const _xmlParserCtxt* context) noexcept;
+
+} // namespace CallRecord
+} // namespace sornsdk_cm_infra
