@@ -1,6 +1,5 @@
 #include "bench/AllocationCounters.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -12,18 +11,20 @@ namespace SornBench {
 
 namespace {
 
-std::atomic<std::uint64_t> gGlobal{0};
-std::atomic<std::uint64_t> gObjectModel{0};
+// Per thread, so that counting costs threads running side by side no shared
+// cache line; every count is read on the thread that made the allocations.
+thread_local std::uint64_t tGlobal = 0;
+thread_local std::uint64_t tObjectModel = 0;
 
 void* Counted(std::size_t size) noexcept
 {
-    gGlobal.fetch_add(1, std::memory_order_relaxed);
+    ++tGlobal;
     return std::malloc(size ? size : 1);
 }
 
 void* CountedAligned(std::size_t size, std::align_val_t alignment) noexcept
 {
-    gGlobal.fetch_add(1, std::memory_order_relaxed);
+    ++tGlobal;
     const std::size_t align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size + align - 1) / align * align;
 #if defined(_WIN32)
@@ -46,7 +47,7 @@ void ReleaseAligned(void* block) noexcept
 
 AllocationCount Allocations() noexcept
 {
-    return {gGlobal.load(std::memory_order_relaxed), gObjectModel.load(std::memory_order_relaxed)};
+    return {tGlobal, tObjectModel};
 }
 
 CountingObjectAllocator::CountingObjectAllocator() noexcept : mPrevious(Kel::Objects::ObjModel::mDefaultAllocator)
@@ -58,7 +59,7 @@ CountingObjectAllocator::~CountingObjectAllocator() { Kel::Objects::ObjModel::mD
 
 void* CountingObjectAllocator::Allocate(std::size_t size) noexcept
 {
-    gObjectModel.fetch_add(1, std::memory_order_relaxed);
+    ++tObjectModel;
     return std::malloc(size ? size : 1);
 }
 

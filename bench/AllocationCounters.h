@@ -14,7 +14,8 @@ struct AllocationCount {
     std::uint64_t objectModel = 0; // the object model's default allocator
 };
 
-/// The counts so far; subtract two of them to count what ran in between.
+/// The counts so far on the calling thread; subtract two of them to count what
+/// ran in between.
 AllocationCount Allocations() noexcept;
 
 /// Counts every block taken from the object model while installed; blocks come

@@ -19,12 +19,17 @@ using Kel::Sorn::SornAssetTranslator;
 
 const char* const kPrefixes[] = {"Kind", "Kind", "Light", "Effect"};
 
-// A bindings document shaped like the sample library's, with the tag of key index.
-std::string BindingsText(int index)
+// A bindings document shaped like the sample library's, with the tag of key
+// index, padded after its desc with parameter elements to about bytes bytes.
+std::string BindingsText(int index, std::size_t bytes = 0)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<implementation>\n  <bindings>\n    <desc val=\"Bench "
-           "material " +
-           std::to_string(index) + "\" tag=\"Tag" + std::to_string(index) + "\"/>\n  </bindings>\n</implementation>\n";
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<implementation>\n  <bindings>\n    <desc val=\"Bench "
+                       "material " +
+                       std::to_string(index) + "\" tag=\"Tag" + std::to_string(index) + "\"/>\n";
+    const std::string end = "  </bindings>\n</implementation>\n";
+    for (int parameter = 0; text.size() + end.size() < bytes; ++parameter)
+        text += "    <param name=\"p" + std::to_string(parameter) + "\" value=\"0.25 0.5 0.75\"/>\n";
+    return text + end;
 }
 
 } // namespace
@@ -127,6 +132,20 @@ Asset& Setup::Material(int index, int textures)
 std::string Setup::BindingsFile(int index) const
 {
     return (fs::path(mFolder) / "bindings" / ("tag" + std::to_string(index) + ".xml")).string();
+}
+
+std::string Setup::WriteBindings(const std::string& name, int index, std::size_t bytes)
+{
+    const std::lock_guard<std::mutex> lock(mWriting);
+    std::ofstream((fs::path(mFolder) / "bindings" / name).string(), std::ios::binary) << BindingsText(index, bytes);
+    return "bindings/" + name;
+}
+
+std::unique_ptr<Asset> Setup::MaterialBoundTo(const std::string& implementation) const
+{
+    auto material = std::make_unique<Asset>();
+    material->SetImplementations({{"ImplementationKel", implementation}});
+    return material;
 }
 
 void* Setup::EntryPoint(const char* name) const

@@ -2,7 +2,9 @@
 // bindings documents in a folder of their own, and translators over the lean
 // module whose caches already hold those keys.
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,12 @@ public:
     Asset& Material(int index, int textures = 0);
     /// The file name of the bindings document of key index.
     std::string BindingsFile(int index) const;
+    /// Writes bindings/<name>, a bindings document of key index padded with
+    /// parameter elements after its desc to about bytes bytes, and answers its
+    /// implementation value. Safe on any thread.
+    std::string WriteBindings(const std::string& name, int index, std::size_t bytes = 0);
+    /// A material bound to bindings/<name> (see WriteBindings); the caller owns it.
+    std::unique_ptr<Asset> MaterialBoundTo(const std::string& implementation) const;
 
     /// The lean module's entry point of that name.
     void* EntryPoint(const char* name) const;
@@ -58,6 +66,7 @@ private:
     void Warm(Kel::Sorn::SornAssetTranslator& translator, int first, int last);
 
     std::string mFolder; // holds bindings/, removed at exit
+    std::mutex mWriting; // one document written at a time
     Kel::Devices::VirtualDevice mDevice;
     std::vector<std::unique_ptr<Asset>> mEnvironments;
     std::vector<std::unique_ptr<Asset>> mScenes;

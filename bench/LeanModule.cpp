@@ -1,6 +1,6 @@
 // A translation module whose functions do next to nothing, so that benchmarks
 // and the allocation test see the translator's own cost. Every getter answers
-// every key; every function answers an object made once by KelInitialize.
+// every key; every function answers an object made once per thread.
 #include <memory>
 #include <vector>
 
@@ -30,52 +30,55 @@ struct Made {
     std::vector<std::unique_ptr<Devices::TextureInstance>> textures; // one per texture index, grown as needed
 };
 
-Made* gObjects = nullptr; // made by the first KelInitialize, never freed
+// One set per thread, so that translators on separate threads share nothing
+// here either (image-based lighting is switched on in the effect instance).
+Made& Objects()
+{
+    thread_local Made made;
+    return made;
+}
+
 thread_local ProceduralTextureMap* tLentMap = nullptr;
 
 // One texture per texture asset, with fresh procedural data, recorded in the lent map.
 Devices::EffectInstance* TranslateMaterial(Devices::AVirtualDevice&, IAssetInstance& asset, TranslationOptions&)
 {
+    Made& made = Objects();
     const std::int32_t count = asset.GetTextureCount();
-    while (gObjects->textures.size() < static_cast<std::size_t>(count))
-        gObjects->textures.push_back(std::make_unique<Devices::TextureInstance>(16, 16));
+    while (made.textures.size() < static_cast<std::size_t>(count))
+        made.textures.push_back(std::make_unique<Devices::TextureInstance>(16, 16));
     for (std::int32_t index = 0; index < count; ++index) {
-        Devices::TextureInstance* const texture = gObjects->textures[static_cast<std::size_t>(index)].get();
+        Devices::TextureInstance* const texture = made.textures[static_cast<std::size_t>(index)].get();
         texture->AddAttachment(Devices::ProceduralTextureData::InterfaceID(), new Devices::ProceduralTextureData);
         if (tLentMap)
             Mirel::RecordTexture(*tLentMap, asset.GetTexture(index), texture);
     }
-    return &gObjects->effectInstance;
+    return &made.effectInstance;
 }
 
 Devices::AFragment* TranslateEnvironmentScene(Devices::AVirtualDevice&, IAssetInstance&, bool, TranslationOptions&)
 {
-    return &gObjects->fragment;
+    return &Objects().fragment;
 }
 
 Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevice&, IAssetInstance&, Unit)
 {
-    return &gObjects->fragmentInstance;
+    return &Objects().fragmentInstance;
 }
 
 Devices::LightInstance* TranslateLight(Devices::AVirtualDevice&, IAssetInstance&, Unit, bool)
 {
-    return &gObjects->light;
+    return &Objects().light;
 }
 
 Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice&, IAssetInstance&, TranslationOptions&)
 {
-    return &gObjects->fragment;
+    return &Objects().fragment;
 }
 
 } // namespace
 
-LEAN_ENTRY bool KelInitialize()
-{
-    if (!gObjects)
-        gObjects = new Made;
-    return true;
-}
+LEAN_ENTRY bool KelInitialize() { return true; }
 
 LEAN_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char*) { return &TranslateMaterial; }
 

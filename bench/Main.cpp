@@ -1,22 +1,32 @@
-// Runs the benchmarks, then prints the ratios between runs of the same
-// process that the goals are stated in.
+// Runs the benchmarks, then prints the ratios the goals are stated in, every
+// one taken from this run. With --check it exits 1 when a goal is missed or
+// could not be measured.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSetup.h"
+#include "bench/Ratios.h"
 
 namespace {
 
-struct Result {
-    double nanoseconds = 0.0;
-    std::map<std::string, double> counters;
+using SornBench::Goal;
+using SornBench::Quantity;
+using SornBench::Row;
+
+/// One benchmark's figures: one value per repetition, in the order they ran.
+struct Series {
+    std::vector<double> nanoseconds;
+    std::map<std::string, std::vector<double>> counters;
 };
 
-// Shows the runs as the command line asks (console, JSON, CSV) and keeps each
-// benchmark's time: its median when repeated.
+// Shows the runs as the command line asks (console, JSON, CSV): the aggregates
+// alone for a repeated benchmark. Keeps every repetition for the ratios.
 class CollectingReporter final : public benchmark::BenchmarkReporter {
 public:
     CollectingReporter() : mDisplay(benchmark::CreateDefaultDisplayReporter()) {}
@@ -29,39 +39,36 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        mDisplay->ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate || run.repetitions <= 1)
+                shown.push_back(run);
             if (run.error_occurred)
                 continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median)
+            Series& series = mSeries[run.run_name.str()];
+            // Repetitions come first; a median stands in for them only when
+            // they were not reported (--benchmark_report_aggregates_only).
+            if (aggregate && (run.aggregate_name != "median" || !series.nanoseconds.empty()))
                 continue;
-            const std::string name = run.run_name.str();
-            if (!median && mMedians.count(name))
-                continue;
-            Result& result = mResults[name];
-            result.nanoseconds = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
+            series.nanoseconds.push_back(run.GetAdjustedRealTime() * Multiplier(run.time_unit));
             for (const auto& [counter, value] : run.counters)
-                result.counters[counter] = value.value;
-            if (median)
-                mMedians[name] = true;
+                series.counters[counter].push_back(value.value);
         }
+        if (!shown.empty())
+            mDisplay->ReportRuns(shown);
     }
 
-    /// The time of a benchmark, or 0 when it did not run.
-    double Time(const std::string& name) const
+    /// The values of a quantity, one per repetition; empty when it did not run.
+    std::vector<double> Values(const Quantity& quantity) const
     {
-        const auto found = mResults.find(name);
-        return found == mResults.end() ? 0.0 : found->second.nanoseconds;
-    }
-
-    double Counter(const std::string& name, const std::string& counter) const
-    {
-        const auto found = mResults.find(name);
-        if (found == mResults.end())
-            return -1.0;
-        const auto value = found->second.counters.find(counter);
-        return value == found->second.counters.end() ? -1.0 : value->second;
+        const auto found = mSeries.find(quantity.benchmark);
+        if (found == mSeries.end())
+            return {};
+        if (quantity.counter.empty())
+            return found->second.nanoseconds;
+        const auto counter = found->second.counters.find(quantity.counter);
+        return counter == found->second.counters.end() ? std::vector<double>() : counter->second;
     }
 
 private:
@@ -80,92 +87,135 @@ private:
     }
 
     benchmark::BenchmarkReporter* mDisplay; // owned by the benchmark library
-    std::map<std::string, Result> mResults;
-    std::map<std::string, bool> mMedians;
+    std::map<std::string, Series> mSeries;
 };
 
-// "1.23x", or "-" when either side did not run.
-std::string Ratio(double numerator, double denominator)
+double Median(std::vector<double> values)
 {
-    if (numerator <= 0.0 || denominator <= 0.0)
-        return "-";
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+/// A row's figure: its formula over the medians, and the lowest and highest
+/// value the formula takes over the repetitions paired by their index.
+struct Figure {
+    bool measured = false;
+    double median = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+    double first = 0.0; // median of the first quantity, printed beside the ratio
+};
+
+Figure Evaluate(const Row& row, const CollectingReporter& results)
+{
+    Figure figure;
+    std::vector<std::vector<double>> values;
+    std::size_t repetitions = static_cast<std::size_t>(-1);
+    for (const Quantity& quantity : row.quantities) {
+        values.push_back(results.Values(quantity));
+        repetitions = std::min(repetitions, values.back().size());
+        if (values.back().empty() || Median(values.back()) <= 0.0)
+            return figure;
+    }
+    std::vector<double> medians;
+    for (const auto& series : values)
+        medians.push_back(Median(series));
+    figure.measured = true;
+    figure.first = medians[0];
+    figure.median = row.formula(medians);
+    figure.low = figure.high = figure.median;
+    for (std::size_t k = 0; k < repetitions; ++k) {
+        std::vector<double> paired;
+        for (const auto& series : values)
+            paired.push_back(series[k]);
+        const double value = row.formula(paired);
+        figure.low = std::min(figure.low, value);
+        figure.high = std::max(figure.high, value);
+    }
+    return figure;
+}
+
+bool Meets(const Row& row, const Figure& figure)
+{
+    if (row.goal == Goal::kNone)
+        return true;
+    if (!figure.measured)
+        return false;
+    return row.goal == Goal::kAtMost ? figure.median <= row.target : figure.median >= row.target;
+}
+
+// "812 ns", "18.9 us", "1.2 ms", or a plain number for counters.
+std::string Amount(double value, bool time)
+{
     char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", numerator / denominator);
+    if (!time)
+        std::snprintf(text, sizeof text, "%.3g", value);
+    else if (value < 1e3)
+        std::snprintf(text, sizeof text, "%.1f ns", value);
+    else if (value < 1e6)
+        std::snprintf(text, sizeof text, "%.1f us", value / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.2f ms", value / 1e6);
     return text;
 }
 
-void PrintRatios(const CollectingReporter& results, std::FILE* out)
+/// Prints every row by section; answers the number of goals missed.
+int PrintRatios(const std::vector<Row>& rows, const CollectingReporter& results, std::FILE* out)
 {
-    std::fprintf(out, "\nRatios, all from this run (goals in brackets)\n");
-    std::fprintf(out, "\nCached translation against its floor (ordered-map search + call) and its limit (direct call):\n");
-    for (const char* kind : {"EnvironmentScene", "EnvironmentReflection", "Light", "SceneEffect"}) {
-        for (int keys : {1, 10}) {
-            const std::string cached = std::string("Cached/") + kind + "/keys:" + std::to_string(keys);
-            if (results.Time(cached) <= 0.0)
-                continue;
-            const std::string floor = std::string("Floor/") + kind + "/keys:" + std::to_string(keys);
-            std::fprintf(out, "  %-36s %7.1f ns  vs floor %-6s [<= 1.2x]  vs direct call %-7s  heap/op %g, objmodel/op %g "
-                        "[0]\n",
-                        cached.c_str(), results.Time(cached),
-                        Ratio(results.Time(cached), results.Time(floor)).c_str(),
-                        Ratio(results.Time(cached), results.Time(std::string("Direct/") + kind)).c_str(),
-                        results.Counter(cached, "heap/op"), results.Counter(cached, "objmodel/op"));
+    std::fprintf(out, "\nRatios, all from this run: median (lowest-highest over the repetitions) [goal]\n");
+    std::string section;
+    int goals = 0;
+    int missed = 0;
+    for (const Row& row : rows) {
+        const Figure figure = Evaluate(row, results);
+        char goal[32] = "";
+        if (row.goal != Goal::kNone)
+            std::snprintf(goal, sizeof goal, "[%s %.2fx]", row.goal == Goal::kAtMost ? "<=" : ">=", row.target);
+        const bool met = Meets(row, figure);
+        goals += row.goal != Goal::kNone;
+        missed += !met;
+        if (!figure.measured && row.goal == Goal::kNone)
+            continue; // filtered out, and no goal hangs on it
+        if (row.section != section) {
+            section = row.section;
+            std::fprintf(out, "\n%s\n", section.c_str());
         }
+        if (!figure.measured) {
+            std::fprintf(out, "  %-44s %-36s %-11s %s\n", row.label.c_str(), "not measured", goal,
+                         met ? "" : "MISSED");
+            continue;
+        }
+        char ratio[64];
+        std::snprintf(ratio, sizeof ratio, "%.2fx (%.2f-%.2f)", figure.median, figure.low, figure.high);
+        const std::string amount = Amount(figure.first, row.quantities[0].counter.empty());
+        std::fprintf(out, "  %-44s %10s %-25s %-11s %-6s %s\n", row.label.c_str(), amount.c_str(), ratio, goal,
+                     met ? "" : "MISSED", row.includes.c_str());
     }
+    std::fprintf(out, "\nGoals: %d of %d met\n", goals - missed, goals);
+    return missed;
+}
 
-    const double material = results.Time("Material/Translate");
-    const double floor = results.Time("Material/BindingsFloor");
-    std::fprintf(out, "\nTranslateMaterial (UseTarvo off) against reading its bindings document safely:\n");
-    std::fprintf(out, "  %-36s %7.0f ns  vs floor %-6s [<= 1.1x]\n", "Material/Translate", material,
-                Ratio(material, floor).c_str());
-    std::fprintf(out, "  %-36s %7.0f ns  vs floor %-6s (the path looked at before opening)\n",
-                 "Material/BindingsFloorWithPathStat", results.Time("Material/BindingsFloorWithPathStat"),
-                 Ratio(results.Time("Material/BindingsFloorWithPathStat"), floor).c_str());
-    std::fprintf(out, "  %-36s %7.0f ns  vs floor %-6s (libxml2 reading the file itself)\n", "Material/BindingsReadFile",
-                results.Time("Material/BindingsReadFile"), Ratio(results.Time("Material/BindingsReadFile"), floor).c_str());
-
-    std::fprintf(out, "\nProcedural texture map in a material translation (UseTarvo on against off):\n");
-    std::fprintf(out, "  %-9s %-26s %-32s %s\n", "textures", "on, no ray tracer / off", "on, ray tracer reading / off",
-                "map cost (on - off), growth from 1");
-    const auto map = [&](int toolkit, int textures) {
-        return results.Time("Material/Map/toolkit:" + std::to_string(toolkit) + "/textures:" + std::to_string(textures));
-    };
-    const double base = map(1, 1) - map(0, 1);
-    for (int textures : {1, 10, 100, 1000}) {
-        const double cost = map(1, textures) - map(0, textures);
-        std::fprintf(out, "  %-9d %-26s %-32s %8.0f ns, %s\n", textures, Ratio(map(1, textures), map(0, textures)).c_str(),
-                    Ratio(map(2, textures), map(0, textures)).c_str(), cost, Ratio(cost, base).c_str());
+/// Takes --check out of the arguments; answers whether it was there.
+bool TakeCheckFlag(int& argc, char** argv)
+{
+    bool check = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0)
+            check = true;
+        else
+            argv[kept++] = argv[i];
     }
-    std::fprintf(out, "  clean-up walk alone, ValueAt per entry against one pass over the buckets:");
-    for (int textures : {1, 10, 100, 1000}) {
-        const std::string suffix = "/textures:" + std::to_string(textures);
-        std::fprintf(out, " %d: %s", textures,
-                     Ratio(results.Time("Map/WalkByValueAt" + suffix), results.Time("Map/WalkByBuckets" + suffix)).c_str());
-    }
-    std::fprintf(out, "\n");
-    std::fprintf(out, "  object-model blocks per translation with UseTarvo on: %g (off: %g)\n",
-                results.Counter("Material/Map/toolkit:1/textures:1", "objmodel/op"),
-                results.Counter("Material/Map/toolkit:0/textures:1", "objmodel/op"));
-
-    std::fprintf(out, "\nOpening a generated asset library, per description, against 1000 descriptions and the floor:\n");
-    const auto library = [&](int assets) { return results.Time("Library/Open/assets:" + std::to_string(assets)) / assets; };
-    for (int assets : {1000, 10000, 100000})
-        std::fprintf(out, "  %-36s %7.0f ns  vs 1000 %-6s [<= 1.5x]\n", ("Library/Open/assets:" + std::to_string(assets)).c_str(),
-                     library(assets), Ratio(library(assets), library(1000)).c_str());
-    std::fprintf(out, "  %-36s %7.0f ns  vs listing and reading every file whole %s\n", "Library/Open/assets:100000",
-                 library(100000), Ratio(results.Time("Library/Open/assets:100000"),
-                                        results.Time("Library/ReadFloor/assets:100000")).c_str());
-
-    std::fprintf(out, "\nFirst translation of a new translator (module load, and the translator's end) against a later one:\n");
-    std::fprintf(out, "  %-36s %7.0f ns  vs Cached/Light/keys:1 %s\n", "FirstTranslation/Light",
-                results.Time("FirstTranslation/Light"),
-                Ratio(results.Time("FirstTranslation/Light"), results.Time("Cached/Light/keys:1")).c_str());
+    argc = kept;
+    return check;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool check = TakeCheckFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -174,6 +224,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // Beside JSON or CSV on stdout, the ratios go to stderr.
-    PrintRatios(reporter, reporter.IsConsole() ? stdout : stderr);
-    return 0;
+    const int missed = PrintRatios(SornBench::RatioRows(), reporter, reporter.IsConsole() ? stdout : stderr);
+    return check && missed > 0 ? 1 : 0;
 }

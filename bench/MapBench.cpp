@@ -1,6 +1,7 @@
 // The clean-up's walk over a procedural texture map of 41 buckets: entry by
-// entry through ValueAt (each call walks the buckets from the first) against
-// one pass over the buckets, which visits the same entries in the same order.
+// entry through ValueAt (each call walks the buckets from the first), as the
+// clean-up walked before, against VisitInIndexOrder, which the clean-up uses
+// now: one pass over the buckets that visits the same entries in the same order.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,17 +37,15 @@ void WalkByValueAt(benchmark::State& state)
             benchmark::DoNotOptimize(*map->ValueAt(index));
 }
 
-void WalkByBuckets(benchmark::State& state)
+void VisitInIndexOrder(benchmark::State& state)
 {
     const auto map = FilledMap(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        for (int bucket = 0; bucket < map->mBucketCount; ++bucket)
-            for (int index = 0; index < map->mBuckets[bucket].mCount; ++index)
-                benchmark::DoNotOptimize(map->mBuckets[bucket].mData[index].mValue);
+        map->VisitInIndexOrder([](const auto& entry) { benchmark::DoNotOptimize(entry.mValue); });
 }
 
 BENCHMARK(WalkByValueAt)->Name("Map/WalkByValueAt")->ArgName("textures")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(WalkByBuckets)->Name("Map/WalkByBuckets")->ArgName("textures")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(VisitInIndexOrder)->Name("Map/VisitInIndexOrder")->ArgName("textures")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 
 } // namespace
 

@@ -1,17 +1,37 @@
 // The material translation against the floor of reading its bindings document,
 // the procedural texture map's life inside a translation, and the first
 // translation of a new translator against a later one.
+//
+// The material's floor (Material/BindingsFloorWithPathStat) is the essential
+// work of finding and reading its bindings document safely: the asset's
+// implementation list asked for the "ImplementationKel" entry, whose value the
+// asset library resolves to the file name; then the system calls the
+// library's reader makes: the path looked at before opening (stat), open,
+// fstat, read to the end, close; the bytes parsed by libxml2 with option 256
+// and errors off, on a parser context kept from one read to the next (a
+// document above 16 KiB on a context of its own, with its dictionary); the
+// first "bindings" element, the first "desc" below it and its two attributes.
+// Material/BindingsFloor leaves out the list, the resolution and the stat.
+// Both run on documents of about 200 B (the size of real ones), 10 KB and 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cstdio>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "bench/AllocationCounters.h"
 #include "bench/BenchSetup.h"
+#include "standins/sdk/KeptParserContext.h"
 #include "standins/tarvo/Recorder.h"
 
 namespace SornBench {
@@ -21,8 +41,11 @@ namespace {
 using Kel::Sorn::SornAssetTranslator;
 using norvane::platform::core::string::UTF8String;
 
-/// Largest bindings document the floor reads; real ones are a few hundred bytes.
-constexpr std::size_t kMaxBindingsBytes = 16 * 1024;
+/// Largest bindings document the floor reads, as the library's reader.
+constexpr std::size_t kMaxBindingsBytes = 4u << 20;
+/// The options the library's reader parses with: 256 (drop blank text) from
+/// the library, no network and no reports from the reader.
+constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // The first element named name below node, in document order; null when none.
 xmlNode* FindFirst(xmlNode* node, const char* name)
@@ -60,66 +83,153 @@ bool ReadDocument(xmlDoc* document, UTF8String& description, UTF8String& tag)
     return desc != nullptr;
 }
 
-// The floor: open, read (bounded), close, parse the bytes with option 256.
+// The whole of a regular file of at most kMaxBindingsBytes: open, fstat, read to the end, close.
+bool ReadBytes(const char* file, std::string& bytes)
+{
+    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    bool whole = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                 static_cast<std::size_t>(opened.st_size) <= kMaxBindingsBytes;
+    if (whole) {
+        bytes.reserve(static_cast<std::size_t>(opened.st_size));
+        for (;;) {
+            char chunk[16 * 1024];
+            const ssize_t read = ::read(fd, chunk, sizeof chunk);
+            if (read <= 0 || static_cast<std::size_t>(read) > kMaxBindingsBytes - bytes.size()) {
+                whole = read == 0;
+                break;
+            }
+            bytes.append(chunk, static_cast<std::size_t>(read));
+        }
+    }
+    ::close(fd);
+    return whole;
+}
+
+// The floor without the stat: read the file, parse it, read the binding.
 bool ReadBindingsSafely(const char* file, UTF8String& description, UTF8String& tag)
 {
-    std::FILE* stream = std::fopen(file, "rb");
-    if (!stream)
+    std::string bytes;
+    if (!ReadBytes(file, bytes))
         return false;
-    char bytes[kMaxBindingsBytes];
-    const std::size_t size = std::fread(bytes, 1, sizeof bytes, stream);
-    const bool whole = size < sizeof bytes && !std::ferror(stream);
-    std::fclose(stream);
-    if (!whole)
+    // As the library's reader: one parser context kept for all short
+    // documents, parsing without a dictionary shared with the document; a
+    // context of its own, with its dictionary, for a long one.
+    const int size = static_cast<int>(bytes.size());
+    if (bytes.size() > sornsdk_cm_infra::kKeptDocumentBytes) {
+        const xmlParserCtxtPtr own = xmlNewParserCtxt();
+        if (!own)
+            return false;
+        xmlDoc* const document = xmlCtxtReadMemory(own, bytes.data(), size, nullptr, nullptr, kParseOptions);
+        xmlFreeParserCtxt(own);
+        return ReadDocument(document, description, tag);
+    }
+    static const xmlParserCtxtPtr kept = xmlNewParserCtxt();
+    if (!kept)
         return false;
-    return ReadDocument(xmlReadMemory(bytes, static_cast<int>(size), nullptr, nullptr, XML_PARSE_NOBLANKS),
-                        description, tag);
+    return ReadDocument(
+        xmlCtxtReadMemory(kept, bytes.data(), size, nullptr, nullptr, kParseOptions | XML_PARSE_NODICT), description,
+        tag);
+}
+
+/// The sizes of the bindings documents measured, in bytes.
+constexpr int kDocumentSizes[] = {200, 10 * 1024, 1024 * 1024};
+
+/// A material bound to a bindings document of about bytes bytes, made once per size.
+Asset& MaterialOfSize(int bytes)
+{
+    static std::map<int, std::unique_ptr<Asset>> materials;
+    std::unique_ptr<Asset>& material = materials[bytes];
+    if (!material)
+        material = Setup::Get().MaterialBoundTo(Setup::Get().WriteBindings(
+            "size" + std::to_string(bytes) + ".xml", kMeasuredKey, static_cast<std::size_t>(bytes)));
+    return *material;
+}
+
+// The file name the material's "ImplementationKel" entry resolves to, as the
+// asset and the asset library answer it.
+bool ResolveBindings(const Asset& material, UTF8String& file)
+{
+    const auto* const resolver = norvane::platform::assets::GetIAssetLibraryManager()->GetResolver();
+    const auto* const list = material.GetImplementationList();
+    if (!list)
+        return false;
+    bool resolved = false;
+    const UTF8String wanted("ImplementationKel");
+    for (std::int32_t index = 0; index < list->GetCount() && !resolved; ++index) {
+        UTF8String name;
+        list->GetName(index, name);
+        if (name != wanted)
+            continue;
+        UTF8String value;
+        list->GetValue(index, value);
+        resolved = resolver->Resolve(value, file);
+    }
+    list->Release();
+    return resolved;
 }
 
 void MaterialTranslation(benchmark::State& state)
 {
-    Setup& setup = Setup::Get();
-    SornAssetTranslator& translator = setup.Translator(1);
-    Asset& material = setup.Material(kMeasuredKey);
+    SornAssetTranslator& translator = Setup::Get().Translator(1);
+    Asset& material = MaterialOfSize(static_cast<int>(state.range(0)));
     if (!translator.TranslateMaterial(material))
         state.SkipWithError("the material translation answers null");
     for (auto _ : state)
         benchmark::DoNotOptimize(translator.TranslateMaterial(material));
 }
 
+// For reference: the implementation lookup alone, the bulk of the translation.
+void ImplementationLookup(benchmark::State& state)
+{
+    Asset& material = MaterialOfSize(static_cast<int>(state.range(0)));
+    const UTF8String name("ImplementationKel");
+    for (auto _ : state) {
+        UTF8String description;
+        UTF8String tag;
+        benchmark::DoNotOptimize(Kel::Sorn::GetImplementation(material, name, description, tag));
+    }
+}
+
+// The floor without the list, the resolution and the stat.
 void BindingsFloor(benchmark::State& state)
 {
-    const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
+    UTF8String file;
+    if (!ResolveBindings(MaterialOfSize(static_cast<int>(state.range(0))), file))
+        state.SkipWithError("the bindings document cannot be resolved");
     for (auto _ : state) {
         UTF8String description;
         UTF8String tag;
-        benchmark::DoNotOptimize(ReadBindingsSafely(file.c_str(), description, tag));
+        benchmark::DoNotOptimize(ReadBindingsSafely(file.value(), description, tag));
     }
 }
 
-// For reference: the floor with the file's path looked at (stat) before it is
-// opened, as a reader that refuses devices before opening them does.
+// The material's floor.
 void BindingsFloorWithPathStat(benchmark::State& state)
 {
-    const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
+    const Asset& material = MaterialOfSize(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        UTF8String file;
         UTF8String description;
         UTF8String tag;
-        std::error_code error;
-        benchmark::DoNotOptimize(std::filesystem::is_regular_file(file, error) &&
-                                 ReadBindingsSafely(file.c_str(), description, tag));
+        struct stat named;
+        benchmark::DoNotOptimize(ResolveBindings(material, file) && ::stat(file.value(), &named) == 0 &&
+                                 S_ISREG(named.st_mode) && ReadBindingsSafely(file.value(), description, tag));
     }
 }
 
-// For reference: libxml2 reading the file itself.
+// For reference: libxml2 reading the file itself (no stat, no size bound).
 void BindingsReadFile(benchmark::State& state)
 {
-    const std::string file = Setup::Get().BindingsFile(kMeasuredKey);
+    UTF8String file;
+    if (!ResolveBindings(MaterialOfSize(static_cast<int>(state.range(0))), file))
+        state.SkipWithError("the bindings document cannot be resolved");
     for (auto _ : state) {
         UTF8String description;
         UTF8String tag;
-        benchmark::DoNotOptimize(
-            ReadDocument(xmlReadFile(file.c_str(), nullptr, XML_PARSE_NOBLANKS), description, tag));
+        benchmark::DoNotOptimize(ReadDocument(xmlReadFile(file.value(), nullptr, kParseOptions), description, tag));
     }
 }
 
@@ -158,15 +268,55 @@ void FirstTranslation(benchmark::State& state)
     }
 }
 
-BENCHMARK(MaterialTranslation)->Name("Material/Translate");
-BENCHMARK(BindingsFloor)->Name("Material/BindingsFloor");
-BENCHMARK(BindingsFloorWithPathStat)->Name("Material/BindingsFloorWithPathStat");
-BENCHMARK(BindingsReadFile)->Name("Material/BindingsReadFile");
+// For reference, the first translation as it was before the module's file was
+// read in one go: the same, plus the system calls made then on top of those made
+// now (a stat of the module's path by the plug-in handler, an fstat, and one
+// read per program header).
+void FirstTranslationWithEarlierReads(benchmark::State& state)
+{
+    Setup& setup = Setup::Get();
+    Asset& light = setup.AssetOf(Kind::Light, 0);
+    const std::string module = std::string(SORN_BENCH_MODULE_DIR) + "/" + Kel::Sorn::kMirelModuleName;
+    const int fd = ::open(module.c_str(), O_RDONLY | O_CLOEXEC);
+    Elf64_Ehdr header{};
+    if (fd < 0 || ::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+        state.SkipWithError("the module cannot be read");
+        return;
+    }
+    for (auto _ : state) {
+        struct stat status;
+        benchmark::DoNotOptimize(::stat(module.c_str(), &status));
+        benchmark::DoNotOptimize(::fstat(fd, &status));
+        for (unsigned i = 0; i < header.e_phnum; ++i) {
+            Elf64_Phdr segment;
+            benchmark::DoNotOptimize(::pread(fd, &segment, sizeof segment,
+                                             static_cast<off_t>(header.e_phoff + i * sizeof segment)));
+        }
+        const auto translator = setup.NewTranslator();
+        benchmark::DoNotOptimize(translator->TranslateLight(light));
+    }
+    ::close(fd);
+}
+
+// Material/<name>/bytes:N for every document size.
+void RegisterBySize(const char* name, void (*function)(benchmark::State&))
+{
+    auto* benchmark = benchmark::RegisterBenchmark(name, function)->ArgName("bytes");
+    for (int bytes : kDocumentSizes)
+        benchmark->Arg(bytes);
+}
+
+const bool gRegistered = (RegisterBySize("Material/Translate", MaterialTranslation),
+                          RegisterBySize("Material/BindingsFloorWithPathStat", BindingsFloorWithPathStat), true);
+BENCHMARK(ImplementationLookup)->Name("Material/GetImplementation")->ArgName("bytes")->Arg(200);
+BENCHMARK(BindingsFloor)->Name("Material/BindingsFloor")->ArgName("bytes")->Arg(200);
+BENCHMARK(BindingsReadFile)->Name("Material/BindingsReadFile")->ArgName("bytes")->Arg(200);
 BENCHMARK(MaterialMap)
     ->Name("Material/Map")
     ->ArgNames({"toolkit", "textures"})
     ->ArgsProduct({{0, 1, 2}, {1, 10, 100, 1000}});
 BENCHMARK(FirstTranslation)->Name("FirstTranslation/Light");
+BENCHMARK(FirstTranslationWithEarlierReads)->Name("FirstTranslation/LightWithEarlierReads");
 
 } // namespace
 

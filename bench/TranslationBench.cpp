@@ -1,15 +1,33 @@
-// A cached translation of each kind against its limit (a direct call of the
-// same module function) and its floor (one ordered-map search with the same key
-// text, no key string built, plus that call; for the kinds whose key comes from
-// the asset, plus the asset's query), with heap allocations counted per call.
+// A cached translation of each kind against two references, with heap
+// allocations counted per call:
+// - Direct/<kind>: the bare call of the same module function through a
+//   function pointer, its arguments ready (the limit).
+// - Floor/<kind>: the essential work of the cached path. An ordered map of the
+//   library's own type (ByteStringMap, same comparison, same blocks) holding
+//   the same key texts, searched with the key as the library obtains it: the
+//   asset's query for the environment kinds and the scene effect (the key's
+//   length taken by strlen, as for any text), the constant "Light" for the
+//   light. Then the call, with the settings read from memory at every call as
+//   the library reads them (the scene unit and UseFallback before a light's
+//   call, UseTarvo after it; the scene unit before a reflection's call). No
+//   key string is built and no module record is looked for.
+// Keys/<kind> and KeysFloor/<kind> do the same over caches and maps of 1 to
+// 100k keys, asked for the same key again and again or for a random stream.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <random>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "bench/AllocationCounters.h"
 #include "bench/BenchSetup.h"
+#include "bench/Ratios.h"
+#include "modules/ObjModelAllocator.h"
 
 namespace SornBench {
 
@@ -43,16 +61,34 @@ auto Translate(SornAssetTranslator& translator, Asset& asset)
         return translator.TranslateSceneEffect(asset);
 }
 
-// The module function called with the arguments the translator passes.
+/// The settings a cached translation reads, in memory as in the options record.
+/// Read through a pointer the compiler must follow at every call, so that each
+/// read is a load, as in the library, and never a call of an exported getter.
+/// (A pointer kept in a register by benchmark::DoNotOptimize is miscompiled by
+/// this GCC: the floor reads it from a stack slot never written.)
+struct Settings {
+    qor::IDesignPropertyUnits::teType sceneUnit;
+    bool useFallback;
+    bool useTarvo;
+};
+
+Settings SettingsOf(const TranslationOptions& options)
+{
+    return {options.SceneUnit(), options.UseFallback(), options.UseTarvo()};
+}
+
+// The module function called with the arguments the translator passes, the
+// settings among them read from settings.
 template <Kind kind>
-auto Call(FunctionOf<kind> function, Kel::Devices::AVirtualDevice& device, Asset& asset, TranslationOptions& options)
+auto Call(FunctionOf<kind> function, Kel::Devices::AVirtualDevice& device, Asset& asset, TranslationOptions& options,
+          const Settings& settings)
 {
     if constexpr (kind == Kind::EnvironmentScene)
         return function(device, asset, true, options);
     else if constexpr (kind == Kind::EnvironmentReflection)
-        return function(device, asset, options.SceneUnit());
+        return function(device, asset, settings.sceneUnit);
     else if constexpr (kind == Kind::Light)
-        return function(device, asset, options.SceneUnit(), options.UseFallback());
+        return function(device, asset, settings.sceneUnit, settings.useFallback);
     else
         return function(device, asset, options);
 }
@@ -101,35 +137,135 @@ void Direct(benchmark::State& state)
     Setup& setup = Setup::Get();
     Kel::Devices::AVirtualDevice& device = setup.Device();
     TranslationOptions& options = setup.Translator(1).Options();
+    const Settings settings = SettingsOf(options); // read once: the bare call reads nothing
     Asset& asset = setup.AssetOf(kind, kMeasuredKey);
     auto function = ModuleFunction<kind>(setup.KeyOf(kind, kMeasuredKey));
     for (auto _ : state) {
         benchmark::DoNotOptimize(function); // an indirect call every time, as the translator makes it
-        benchmark::DoNotOptimize(Call<kind>(function, device, asset, options));
+        benchmark::DoNotOptimize(Call<kind>(function, device, asset, options, settings));
+    }
+}
+
+template <Kind kind>
+using FunctionMap = Kel::Sorn::ByteStringMap<FunctionOf<kind>>;
+
+// The module's functions for the keys of indexes first to last, in a map of the library's own type.
+template <Kind kind>
+FunctionMap<kind> FunctionsOf(int first, int last)
+{
+    FunctionMap<kind> functions;
+    for (int index = first; index <= last; ++index) {
+        const std::string key = Setup::Get().KeyOf(kind, index);
+        functions.emplace(Kel::Sorn::ByteString(key.data(), key.size()), ModuleFunction<kind>(key));
+    }
+    return functions;
+}
+
+// The floor's loop: for the asset next() answers, the key as the library
+// obtains it, the map's search, the call with the settings read afresh.
+template <Kind kind, class Next>
+void FloorLoop(benchmark::State& state, const FunctionMap<kind>& functions, Next next)
+{
+    Setup& setup = Setup::Get();
+    Kel::Devices::AVirtualDevice& device = setup.Device();
+    TranslationOptions& options = setup.Translator(1).Options();
+    const Settings settings = SettingsOf(options);
+    const Settings* volatile where = &settings; // followed afresh at every call
+    for (auto _ : state) {
+        const Settings& read = *where;
+        Asset& asset = next();
+        if constexpr (kind == Kind::Light) {
+            const auto found = functions.find(std::string_view(Kel::Sorn::kLightKey));
+            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options, read));
+            benchmark::DoNotOptimize(read.useTarvo); // read again after the call, as the library does
+        } else {
+            UTF8String strings[2];
+            const auto found = functions.find(std::string_view(QueryKey(kind, asset, strings)));
+            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options, read));
+        }
     }
 }
 
 template <Kind kind>
 void Floor(benchmark::State& state)
 {
+    const bool one = state.range(0) == 1;
+    Asset& asset = Setup::Get().AssetOf(kind, kMeasuredKey);
+    FloorLoop<kind>(state, FunctionsOf<kind>(one ? kMeasuredKey : 0, one ? kMeasuredKey : kKeys - 1),
+                    [&]() -> Asset& { return asset; });
+}
+
+/// Indexes of the random key stream, cycled.
+constexpr std::size_t kStreamLength = 4096;
+
+/// Assets of count keys per kind keyed by the asset, a translator whose caches
+/// hold them all, and a stream of random indexes below count.
+struct KeySet {
+    std::vector<std::unique_ptr<Asset>> environments;
+    std::vector<std::unique_ptr<Asset>> scenes;
+    std::unique_ptr<SornAssetTranslator> translator;
+    std::vector<int> stream;
+
+    Asset& AssetOf(Kind kind, int index) { return kind == Kind::SceneEffect ? *scenes[index] : *environments[index]; }
+};
+
+// The key set of count keys, made on first use and kept for the run.
+KeySet& KeysOf(int count)
+{
+    static std::map<int, std::unique_ptr<KeySet>> sets;
+    std::unique_ptr<KeySet>& set = sets[count];
+    if (set)
+        return *set;
+    set = std::make_unique<KeySet>();
     Setup& setup = Setup::Get();
-    Kel::Devices::AVirtualDevice& device = setup.Device();
-    TranslationOptions& options = setup.Translator(1).Options();
-    Asset& asset = setup.AssetOf(kind, kMeasuredKey);
-    const int keys = static_cast<int>(state.range(0));
-    std::map<std::string, FunctionOf<kind>, std::less<>> functions;
-    for (int index = keys == 1 ? kMeasuredKey : 0; index <= (keys == 1 ? kMeasuredKey : kKeys - 1); ++index)
-        functions.emplace(setup.KeyOf(kind, index), ModuleFunction<kind>(setup.KeyOf(kind, index)));
-    for (auto _ : state) {
-        if constexpr (kind == Kind::Light) {
-            const auto found = functions.find(std::string_view(Kel::Sorn::kLightKey));
-            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options));
-        } else {
-            UTF8String strings[2];
-            const auto found = functions.find(std::string_view(QueryKey(kind, asset, strings)));
-            benchmark::DoNotOptimize(Call<kind>(found->second, device, asset, options));
-        }
+    set->translator = setup.NewTranslator();
+    for (int index = 0; index < count; ++index) {
+        set->environments.push_back(std::make_unique<Asset>());
+        set->environments.back()->SetTypeInfo(setup.KeyOf(Kind::EnvironmentScene, index), "Variant");
+        set->scenes.push_back(std::make_unique<Asset>());
+        set->scenes.back()->SetKeywords({{setup.KeyOf(Kind::SceneEffect, index), ""}});
+        set->translator->TranslateEnvironmentScene(*set->environments.back(), true);
+        set->translator->TranslateEnvironmentReflection(*set->environments.back());
+        set->translator->TranslateSceneEffect(*set->scenes.back());
     }
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> below(0, count - 1);
+    for (std::size_t i = 0; i < kStreamLength; ++i)
+        set->stream.push_back(below(random));
+    return *set;
+}
+
+// Picks the asset of each call: the same one (the middle key) or the stream's next.
+struct KeyStream {
+    KeySet& set;
+    Kind kind;
+    bool random;
+    std::size_t next = 0;
+
+    Asset& operator()()
+    {
+        const int index = random ? set.stream[next++ % kStreamLength] : static_cast<int>(set.environments.size() / 2);
+        return set.AssetOf(kind, index);
+    }
+};
+
+// Keys/<kind>/keys:N/random:R, the cached translation over N keys.
+template <Kind kind>
+void KeysCached(benchmark::State& state)
+{
+    KeySet& set = KeysOf(static_cast<int>(state.range(0)));
+    KeyStream next{set, kind, state.range(1) != 0};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Translate<kind>(*set.translator, next()));
+}
+
+// KeysFloor/<kind>/keys:N/random:R, its floor over a map of the same N keys.
+template <Kind kind>
+void KeysFloor(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    KeySet& set = KeysOf(count);
+    FloorLoop<kind>(state, FunctionsOf<kind>(0, count - 1), KeyStream{set, kind, state.range(1) != 0});
 }
 
 // Cached/<kind>/keys:N, Direct/<kind>, Floor/<kind>/keys:N; the light has one key only.
@@ -145,10 +281,25 @@ void Register(const std::string& name, bool tenKeys)
     benchmark::RegisterBenchmark(("Direct/" + name).c_str(), Direct<kind>);
 }
 
+// Keys/<kind> and KeysFloor/<kind> over every key count, both streams.
+template <Kind kind>
+void RegisterKeys(const std::string& name)
+{
+    for (const auto& [prefix, function] : {std::make_pair("Keys/", KeysCached<kind>), std::make_pair("KeysFloor/", KeysFloor<kind>)})
+        benchmark::RegisterBenchmark((prefix + name).c_str(), function)
+            ->ArgNames({"keys", "random"})
+            ->ArgsProduct({KeyCounts(), {0, 1}});
+}
+
 const bool gRegistered = (Register<Kind::EnvironmentScene>("EnvironmentScene", true),
                           Register<Kind::EnvironmentReflection>("EnvironmentReflection", true),
-                          Register<Kind::Light>("Light", false), Register<Kind::SceneEffect>("SceneEffect", true), true);
+                          Register<Kind::Light>("Light", false), Register<Kind::SceneEffect>("SceneEffect", true),
+                          RegisterKeys<Kind::EnvironmentScene>("EnvironmentScene"),
+                          RegisterKeys<Kind::EnvironmentReflection>("EnvironmentReflection"),
+                          RegisterKeys<Kind::SceneEffect>("SceneEffect"), true);
 
 } // namespace
+
+std::vector<std::int64_t> KeyCounts() { return {1, 10, 100, 1000, 10000, 100000}; }
 
 } // namespace SornBench

@@ -1,21 +1,30 @@
-# The installed package: the translator library with the platform libraries it
-# links (the stand-ins of this tree), its public headers below include/KelSorn,
-# a CMake package whose target KelSorn::KelSorn a host links, and on Linux a
-# pkg-config file.
+# The installed package, in components:
+#   Runtime      the translator library
+#   Development  its headers, the CMake package KelSorn, the pkg-config file,
+#                the import library (Windows) and the namelink (Linux)
+#   Standins     the stand-in platform libraries and the toolkit stand-in, their
+#                headers and their CMake package KelSornPlatform
+#   Host         sorn-host, without the sample (samples/CMakeLists.txt)
+#   Sample       the sample module and asset library (samples/CMakeLists.txt)
+# A full installation holds the first three. The stand-ins carry the platform's
+# own library names, so a host on the real platform installs Runtime and
+# Development only, and the package then finds the platform's libraries.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(SORN_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/KelSorn)
 set(SORN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelSorn)
+set(SORN_INSTALL_PLATFORM_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelSornPlatform)
+set(SORN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/packaging)
 
-set(installed_libraries KelSorn KelObjects KelDevices NorvaneAssets QorCore)
+set(platform_libraries KelObjects KelDevices NorvaneAssets QorCore)
 if(TARGET SornSdk)
-  list(APPEND installed_libraries SornSdk)
+  list(APPEND platform_libraries SornSdk)
 endif()
 
 # Each library carries the version its file name ends with (-2_7: 2.7); the
 # translator library its full version.
-foreach(library IN LISTS installed_libraries)
+foreach(library KelSorn ${platform_libraries})
   target_include_directories(${library} PUBLIC $<INSTALL_INTERFACE:${SORN_INSTALL_INCLUDEDIR}>)
   get_target_property(name ${library} OUTPUT_NAME)
   string(REGEX MATCH "-([0-9]+)_([0-9]+)$" suffix "${name}")
@@ -30,43 +39,66 @@ foreach(library IN LISTS installed_libraries)
   endif()
 endforeach()
 
-install(TARGETS ${installed_libraries} EXPORT KelSornTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS KelSorn EXPORT KelSornTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+install(TARGETS ${platform_libraries} EXPORT KelSornPlatformTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Standins
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Standins
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Standins)
 
 # The toolkit is bound at run time by its plain file name from the translator
 # library's folder, so it is installed there, unversioned and outside the export.
 if(TARGET KelTarvo)
   install(TARGETS KelTarvo
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Standins
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Standins
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Standins EXCLUDE_FROM_ALL)
 endif()
-if(WIN32 AND CMAKE_CROSSCOMPILING AND TARGET SornSdk)
-  install(FILES ${LibXml2_ROOT}/bin/libxml2.dll DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The translator library and the SDK stand-in both link libxml2, which on
+# Windows is no system library: it comes with the translator.
+if(WIN32 AND CMAKE_CROSSCOMPILING AND LibXml2_ROOT)
+  install(FILES ${LibXml2_ROOT}/bin/libxml2.dll DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endif()
 
-install(FILES options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/options)
+# The licence travels with the binaries.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/KelSorn COMPONENT Runtime)
+
+# The library's headers with the platform declarations they include.
+install(FILES options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/options COMPONENT Development)
 install(FILES translator/Export.h translator/Implementation.h translator/KelSorn.h translator/SornAssetTranslator.h
-  DESTINATION ${SORN_INSTALL_INCLUDEDIR}/translator)
-install(FILES modules/ModuleContract.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/modules)
-install(FILES containers/HashMap.h containers/ProceduralTextureMap.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/containers)
-# The platform's declarations, and the stand-ins' own: what a host needs to
-# make a device and assets in this tree.
-install(DIRECTORY platform/ DESTINATION ${SORN_INSTALL_INCLUDEDIR}/platform FILES_MATCHING PATTERN "*.h")
+  ${SORN_GENERATED_INCLUDE_DIR}/translator/Version.h
+  DESTINATION ${SORN_INSTALL_INCLUDEDIR}/translator COMPONENT Development)
+install(FILES modules/ModuleContract.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/modules COMPONENT Development)
+install(FILES containers/HashMap.h containers/ProceduralTextureMap.h
+  DESTINATION ${SORN_INSTALL_INCLUDEDIR}/containers COMPONENT Development)
+install(DIRECTORY platform/ DESTINATION ${SORN_INSTALL_INCLUDEDIR}/platform COMPONENT Development
+  FILES_MATCHING PATTERN "*.h")
+# The stand-ins' own: what a host needs to make a device and assets with them.
 install(FILES standins/devices/VirtualDevice.h standins/devices/PluginFolders.h
-  DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/devices)
-install(FILES standins/assets/Asset.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/assets)
+  DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/devices COMPONENT Standins)
+install(FILES standins/assets/Asset.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/assets COMPONENT Standins)
 
-install(EXPORT KelSornTargets NAMESPACE KelSorn:: DESTINATION ${SORN_INSTALL_CMAKEDIR})
-configure_package_config_file(cmake/KelSornConfig.cmake.in ${CMAKE_BINARY_DIR}/KelSornConfig.cmake
+# Each package refers to the other's targets by their namespace. The file names
+# carry major and minor version, so only those must match.
+install(EXPORT KelSornTargets NAMESPACE KelSorn:: DESTINATION ${SORN_INSTALL_CMAKEDIR} COMPONENT Development)
+configure_package_config_file(cmake/KelSornConfig.cmake.in ${SORN_PACKAGE_DIR}/KelSornConfig.cmake
   INSTALL_DESTINATION ${SORN_INSTALL_CMAKEDIR})
-# The file names carry major and minor version, so only those must match.
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/KelSornConfigVersion.cmake
+write_basic_package_version_file(${SORN_PACKAGE_DIR}/KelSornConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/KelSornConfig.cmake ${CMAKE_BINARY_DIR}/KelSornConfigVersion.cmake
-  DESTINATION ${SORN_INSTALL_CMAKEDIR})
+install(FILES ${SORN_PACKAGE_DIR}/KelSornConfig.cmake ${SORN_PACKAGE_DIR}/KelSornConfigVersion.cmake
+  cmake/KelSornPlatformLibraries.cmake
+  DESTINATION ${SORN_INSTALL_CMAKEDIR} COMPONENT Development)
+
+install(EXPORT KelSornPlatformTargets NAMESPACE KelSornPlatform:: DESTINATION ${SORN_INSTALL_PLATFORM_CMAKEDIR}
+  COMPONENT Standins)
+configure_package_config_file(cmake/KelSornPlatformConfig.cmake.in ${SORN_PACKAGE_DIR}/KelSornPlatformConfig.cmake
+  INSTALL_DESTINATION ${SORN_INSTALL_PLATFORM_CMAKEDIR})
+write_basic_package_version_file(${SORN_PACKAGE_DIR}/KelSornPlatformConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${SORN_PACKAGE_DIR}/KelSornPlatformConfig.cmake ${SORN_PACKAGE_DIR}/KelSornPlatformConfigVersion.cmake
+  DESTINATION ${SORN_INSTALL_PLATFORM_CMAKEDIR} COMPONENT Standins)
 
 if(NOT WIN32)
   # Relative to the file itself, so the installed tree can be moved.
@@ -76,7 +108,7 @@ if(NOT WIN32)
   foreach(library KelSorn KelDevices KelObjects NorvaneAssets QorCore)
     string(APPEND pc_libs " -l$<TARGET_FILE_BASE_NAME:${library}>")
   endforeach()
-  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kelsorn.pc CONTENT "prefix=\${pcfiledir}/${pc_to_prefix}
+  file(GENERATE OUTPUT ${SORN_PACKAGE_DIR}/kelsorn.pc CONTENT "prefix=\${pcfiledir}/${pc_to_prefix}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
 includedir=\${prefix}/${SORN_INSTALL_INCLUDEDIR}
 
@@ -86,5 +118,5 @@ Version: ${PROJECT_VERSION}
 Libs: -L\${libdir}${pc_libs}
 Cflags: -I\${includedir}
 ")
-  install(FILES ${CMAKE_BINARY_DIR}/kelsorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${SORN_PACKAGE_DIR}/kelsorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 endif()

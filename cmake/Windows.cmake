@@ -4,31 +4,36 @@
 
 # libxml2, cross-built once per build tree and then found like an installed one;
 # in the MSVC ABI with that build's toolchain, so that it writes through the
-# same C runtime (ucrtbase.dll) as the rest.
-set(SORN_LIBXML2_WINDOWS_DIR ${CMAKE_BINARY_DIR}/libxml2 CACHE PATH
-  "Folder where libxml2 for Windows is built; its prefix/ is what the build uses")
-set(libxml2_toolchain)
-if(CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC")
-  set(libxml2_toolchain msvc)
+# same C runtime (ucrtbase.dll) as the rest. A host that builds the library
+# inside its own tree may bring its own libxml2 instead
+# (SORN_LIBXML2_WINDOWS_BUILD off, libxml2 found by find_package).
+option(SORN_LIBXML2_WINDOWS_BUILD "Cross-build libxml2 from Debian's sources" ${PROJECT_IS_TOP_LEVEL})
+if(SORN_LIBXML2_WINDOWS_BUILD)
+  set(SORN_LIBXML2_WINDOWS_DIR ${PROJECT_BINARY_DIR}/libxml2 CACHE PATH
+    "Folder where libxml2 for Windows is built; its prefix/ is what the build uses")
+  set(libxml2_toolchain)
+  if(CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC")
+    set(libxml2_toolchain msvc)
+  endif()
+  execute_process(
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/build-libxml2-windows.sh ${SORN_LIBXML2_WINDOWS_DIR} ${libxml2_toolchain}
+    RESULT_VARIABLE libxml2_result)
+  if(NOT libxml2_result EQUAL 0)
+    message(FATAL_ERROR "libxml2 for Windows could not be built (${libxml2_result})")
+  endif()
+  set(LibXml2_ROOT ${SORN_LIBXML2_WINDOWS_DIR}/prefix)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${LibXml2_ROOT})
+  # Its own CMake package names the DLL as well as the import library, so a
+  # program's $<TARGET_RUNTIME_DLLS> includes it.
+  set(CMAKE_FIND_PACKAGE_PREFER_CONFIG ON)
+  # The loader finds it beside the libraries that use it.
+  file(COPY ${LibXml2_ROOT}/bin/libxml2.dll DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 endif()
-execute_process(
-  COMMAND ${PROJECT_SOURCE_DIR}/cmake/build-libxml2-windows.sh ${SORN_LIBXML2_WINDOWS_DIR} ${libxml2_toolchain}
-  RESULT_VARIABLE libxml2_result)
-if(NOT libxml2_result EQUAL 0)
-  message(FATAL_ERROR "libxml2 for Windows could not be built (${libxml2_result})")
-endif()
-set(LibXml2_ROOT ${SORN_LIBXML2_WINDOWS_DIR}/prefix)
-list(APPEND CMAKE_FIND_ROOT_PATH ${LibXml2_ROOT})
-# Its own CMake package names the DLL as well as the import library, so a
-# program's $<TARGET_RUNTIME_DLLS> includes it.
-set(CMAKE_FIND_PACKAGE_PREFER_CONFIG ON)
-# The loader finds it beside the libraries that use it.
-file(COPY ${LibXml2_ROOT}/bin/libxml2.dll DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 
 # sorn_googletest(): GTest::gtest, GTest::gtest_main and GTest::gmock built from
 # Debian's googletest sources, as no Windows build of them is packaged.
 function(sorn_googletest)
   set(CMAKE_POLICY_DEFAULT_CMP0077 NEW) # lets the next line reach its option()
   set(INSTALL_GTEST OFF)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endfunction()

@@ -235,6 +235,29 @@ public:
         return nullptr;
     }
 
+    /// Calls visit(entry) for the entries EntryAt gives for 0, 1, ... below the
+    /// entry count, in that order, in one pass over the buckets.
+    template <class Visit>
+    void VisitInIndexOrder(Visit visit) const
+    {
+        // EntryAt(i) is the first bucket b with i below start(b) + count(b). For
+        // i + 1 that is b or a later bucket, even with counts that do not add up
+        // (a party's fault), so one walk serves every index in turn.
+        std::int64_t start = 0; // entries counted in the buckets before bucket b
+        int b = 0;
+        for (int index = 0; index < mEntryCount;) {
+            while (b < mBucketCount && index - start >= mBuckets[b].mCount) {
+                start += mBuckets[b].mCount;
+                ++b;
+            }
+            if (b >= mBucketCount)
+                return;
+            const ValueList& bucket = mBuckets[b];
+            for (; index < mEntryCount && index - start < bucket.mCount; ++index)
+                visit(bucket.mData[index - start]);
+        }
+    }
+
     ValueList* mBuckets = nullptr; ///< mBucketCount buckets in one block, or null
     H mHasher;                      ///< stateless; copied along with the table
     std::int32_t mBucketCount = 0;  ///< 0 exactly when mBuckets is null

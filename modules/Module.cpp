@@ -18,15 +18,14 @@ namespace {
 template <class Function, class Getter>
 Function Lookup(TranslationFunctionCache<Function>& cache, Getter getter, std::string_view key)
 {
-    const auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second;
+    if (const Function cached = cache.Find(key))
+        return cached;
     PeerCalls peer;
     const Function function = peer(getter, key.data());
     if (!function)
         return nullptr;
     try {
-        cache.emplace(ByteString(key.data(), key.size()), function);
+        cache.Record(key, function);
     } catch (const std::bad_alloc&) {
     }
     return function;

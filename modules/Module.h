@@ -13,7 +13,49 @@ namespace Sorn {
 /// Translation functions of one kind, keyed by the text their getter was given.
 /// Entries are added, never replaced or removed; values are never null.
 template <class Function>
-using TranslationFunctionCache = ByteStringMap<Function>;
+class TranslationFunctionCache {
+public:
+    /// The function recorded for key, or null.
+    Function Find(std::string_view key) const noexcept
+    {
+        if (mLastKey.data() && key == mLastKey)
+            return mLastFunction;
+        return Search(key);
+    }
+
+    /// Records function under a copy of key. Throws std::bad_alloc when the
+    /// object model has no block; the cache is then unchanged.
+    void Record(std::string_view key, Function function)
+    {
+        Remember(*mEntries.emplace(ByteString(key.data(), key.size()), function).first);
+    }
+
+private:
+    // Out of line, so that the repeated key's path stays a comparison and a return.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    Function Search(std::string_view key) const noexcept
+    {
+        const auto found = mEntries.find(key);
+        if (found == mEntries.end())
+            return nullptr;
+        Remember(*found);
+        return found->second;
+    }
+
+    void Remember(const typename ByteStringMap<Function>::value_type& entry) const noexcept
+    {
+        mLastKey = entry.first;
+        mLastFunction = entry.second;
+    }
+
+    ByteStringMap<Function> mEntries;
+    // The entry found last: translations ask for the same key again and again,
+    // and entries never change once recorded, so a repeat costs one comparison.
+    mutable std::string_view mLastKey;      // views a key inside mEntries, whose nodes never move
+    mutable Function mLastFunction = nullptr; // the value of that entry
+};
 
 class Module {
 public:

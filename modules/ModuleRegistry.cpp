@@ -63,6 +63,11 @@ Module* ModuleRegistry::GetModule(std::string_view fileName)
 {
     if (mLastName.data() && fileName == mLastName)
         return mLastModule;
+    return FindOrLoad(fileName);
+}
+
+Module* ModuleRegistry::FindOrLoad(std::string_view fileName)
+{
     const auto found = mModules.find(fileName);
     if (found == mModules.end())
         return Load(fileName);

@@ -30,6 +30,11 @@ public:
     Module* GetModule(std::string_view fileName);
 
 private:
+    // Out of line, so that the repeated name's path stays a comparison and a return.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    Module* FindOrLoad(std::string_view fileName);
     Module* Load(std::string_view fileName);
 
     ByteStringMap<ObjModelPtr<Module>> mModules; // a null value marks a failed record allocation

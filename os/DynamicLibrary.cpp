@@ -64,8 +64,10 @@ std::string SystemMessage(DWORD code)
 
 } // namespace
 
-void* OpenLibrary(const std::string& path, std::string* reason) noexcept
+void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
 {
+    if (isFile)
+        *isFile = IsRegularFile(path);
     try {
         const std::wstring wide = WidePath(path);
         if (wide.empty()) {
@@ -167,31 +169,62 @@ bool ReadAt(int fd, void* into, std::size_t size, off_t offset) noexcept
     return pread(fd, into, size, offset) == static_cast<ssize_t>(size);
 }
 
+/// Bytes read from the start of a library at once: its ELF header and, in
+/// every library a linker writes, its program headers right behind it.
+constexpr std::size_t kHeadBytes = 4096;
+
+// Whether each load segment among count program headers at table lies within size bytes.
+bool SegmentsFit(const unsigned char* table, std::size_t count, std::uint64_t size) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, table + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+            return false;
+    }
+    return true;
+}
+
 // The loader maps a library's load segments straight from the file and faults
 // (SIGBUS) on the first page a segment has beyond the end of the file, as in a
 // copy cut short. Such a file, and anything but a 64-bit ELF file, is refused
 // before the loader sees it. This guards against truncation, not against a
-// crafted file.
-bool LoadSegmentsLieInFile(const std::string& path) noexcept
+// crafted file. The path is looked at before it is opened (opening a device
+// can act on it); isFile tells whether it names a regular file.
+bool LoadSegmentsLieInFile(const std::string& path, bool& isFile) noexcept
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status {};
+    isFile = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    if (!isFile)
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
-    bool fit = false;
-    struct stat status {};
+    unsigned char head[kHeadBytes];
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
     Elf64_Ehdr header{};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ReadAt(fd, &header, sizeof header, 0) &&
-        header.e_ident[EI_MAG0] == ELFMAG0 && header.e_ident[EI_MAG1] == ELFMAG1 &&
-        header.e_ident[EI_MAG2] == ELFMAG2 && header.e_ident[EI_MAG3] == ELFMAG3 &&
-        header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_phentsize == sizeof(Elf64_Phdr)) {
-        const auto size = static_cast<std::uint64_t>(status.st_size);
-        fit = header.e_phoff <= size && header.e_phnum <= (size - header.e_phoff) / sizeof(Elf64_Phdr);
-        for (unsigned i = 0; fit && i < header.e_phnum; ++i) {
-            Elf64_Phdr segment{};
-            fit = ReadAt(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment)) &&
-                  (segment.p_type != PT_LOAD ||
-                   (segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset));
-        }
+    bool fit = got >= static_cast<ssize_t>(sizeof header);
+    if (fit)
+        std::memcpy(&header, head, sizeof header);
+    fit = fit && header.e_ident[EI_MAG0] == ELFMAG0 && header.e_ident[EI_MAG1] == ELFMAG1 &&
+          header.e_ident[EI_MAG2] == ELFMAG2 && header.e_ident[EI_MAG3] == ELFMAG3 &&
+          header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_phentsize == sizeof(Elf64_Phdr) &&
+          header.e_phoff <= size && header.e_phnum <= (size - header.e_phoff) / sizeof(Elf64_Phdr);
+    // The program headers from the bytes at hand; those beyond them, if any,
+    // read in pieces of at most kHeadBytes.
+    std::uint64_t offset = header.e_phoff;
+    std::size_t left = fit ? header.e_phnum : 0;
+    const auto held = static_cast<std::uint64_t>(got > 0 ? got : 0);
+    while (fit && left > 0) {
+        unsigned char piece[kHeadBytes];
+        std::size_t count = offset < held ? static_cast<std::size_t>((held - offset) / sizeof(Elf64_Phdr)) : 0;
+        const unsigned char* const table = count > 0 ? head + offset : piece;
+        count = std::min(count > 0 ? count : sizeof piece / sizeof(Elf64_Phdr), left);
+        fit = (table != piece || ReadAt(fd, piece, count * sizeof(Elf64_Phdr), static_cast<off_t>(offset))) &&
+              SegmentsFit(table, count, size);
+        offset += count * sizeof(Elf64_Phdr);
+        left -= count;
     }
     close(fd);
     return fit;
@@ -199,10 +232,14 @@ bool LoadSegmentsLieInFile(const std::string& path) noexcept
 
 } // namespace
 
-void* OpenLibrary(const std::string& path, std::string* reason) noexcept
+void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
 {
     try {
-        if (!LoadSegmentsLieInFile(path)) {
+        bool regular = false;
+        const bool fit = LoadSegmentsLieInFile(path, regular);
+        if (isFile)
+            *isFile = regular;
+        if (!fit) {
             if (reason)
                 *reason = "not a shared library whose load segments lie inside the file";
             return nullptr;

@@ -9,8 +9,11 @@ namespace Native {
 /// Loads the library at an absolute UTF-8 path with every symbol bound now and
 /// kept local, so a library with an unresolved dependency is refused here, not
 /// at its first call. Null on any failure, with the loader's own reason in
-/// *reason when reason is given (left alone on success). Nothing is ever unloaded.
-void* OpenLibrary(const std::string& path, std::string* reason = nullptr) noexcept;
+/// *reason when reason is given (left alone on success). Nothing is ever
+/// unloaded. When isFile is given, it is set to whether path names an existing
+/// regular file, whatever the load's outcome, from the look the load takes at
+/// the path anyway.
+void* OpenLibrary(const std::string& path, std::string* reason = nullptr, bool* isFile = nullptr) noexcept;
 /// The library of that bare file name (no folder) that this process has already
 /// loaded, from wherever, held so that it stays; null when none is. Opens no
 /// file and searches no folder.

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${SORN_FUZZ_SECONDS:-60}"
 scripts/deps.sh
-cmake --preset fuzz
+cmake --preset fuzz ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
 cmake --build --preset fuzz
 
 artifacts="$PWD/build-fuzz/artifacts"

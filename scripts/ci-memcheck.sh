@@ -12,7 +12,8 @@ suppressions="$PWD/scripts/valgrind.supp"
 # themselves (CTest's own wrapper would only see the script's interpreter).
 launcher="$valgrind;-q;--suppressions=$suppressions"
 for option in "${options[@]}"; do launcher+=";$option"; done
-cmake --preset memcheck "-DSORN_HOST_TEST_LAUNCHER=$launcher"
+cmake --preset memcheck "-DSORN_HOST_TEST_LAUNCHER=$launcher" \
+  ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
 cmake --build --preset memcheck
 ctest --test-dir build-memcheck -T memcheck -j"$(nproc)" --timeout 900 --output-on-failure \
   --overwrite "MemoryCheckCommand=$valgrind" \

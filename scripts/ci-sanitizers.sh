@@ -11,6 +11,6 @@ case "$preset" in
   *) echo "unknown sanitizer job: $preset" >&2; exit 2 ;;
 esac
 scripts/deps.sh
-cmake --preset "$preset"
+cmake --preset "$preset" ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j"$(nproc)"

@@ -21,5 +21,5 @@ libdir=$(pkg-config --variable=libdir kelsorn)
 mkdir -p "$out/pkg-config"
 # shellcheck disable=SC2046 # the flags are words
 g++ -std=c++17 -Wall -Wextra samples/consumer/Consumer.cpp $(pkg-config --cflags --libs kelsorn) \
-    -Wl,-rpath,"$libdir" -o "$out/pkg-config/sorn-consumer"
+    -DSORN_PACKAGE_VERSION="\"$(pkg-config --modversion kelsorn)\"" -Wl,-rpath,"$libdir" -o "$out/pkg-config/sorn-consumer"
 "$out/pkg-config/sorn-consumer"

@@ -15,15 +15,25 @@ step() {
 
 step "libxml2 cross-build" cmake/build-libxml2-windows.sh build-windows/libxml2
 [ -f build-windows/CMakeCache.txt ] || step "configure" cmake --preset windows
+[ -z "${SORN_WARNINGS_AS_ERRORS:-}" ] || cmake build-windows -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" >/dev/null
 step "build" cmake --build --preset windows
-step "tests under Wine" cmake/wine-ctest.sh build-windows -j"$(nproc)"
+step "tests under Wine" cmake/wine-ctest.sh build-windows -j"$(nproc)" -LE package
+# Hosts that build the library in their own tree with the same toolchain.
+cmake build-windows -DSORN_BUILD_PACKAGE_TESTS=ON >/dev/null
+step "embedding hosts under Wine" cmake/wine-ctest.sh build-windows -L package -j2
 
 # The installed package, consumed by a host built with the same compiler.
 export WINEPREFIX=$PWD/build-windows/wineprefix
 trap 'wineserver -k 2>/dev/null || true' EXIT
 package=$PWD/build-windows/package
 rm -rf "$package"
-cmake --install build-windows --prefix "$package/prefix" >/dev/null
+# Installed component by component; Runtime holds the DLL, the libxml2 it links and its licence only.
+for component in Runtime Development Standins; do
+    cmake --install build-windows --prefix "$package/prefix" --component "$component" >/dev/null
+done
+cmake --install build-windows --prefix "$package/runtime" --component Runtime >/dev/null
+runtime=$(cd "$package/runtime" && find . -type f | sort | tr '\n' ' ')
+[ "$runtime" = "./bin/KelSorn-2_7.dll ./bin/libxml2.dll ./share/doc/KelSorn/LICENSE " ] || { echo "windows: Runtime holds $runtime" >&2; exit 1; }
 echo "windows: package $(du -sh "$package/prefix" | cut -f1) installed"
 cmake -S samples/consumer -B "$package/consumer" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_FIND_ROOT_PATH="$package/prefix" >/dev/null

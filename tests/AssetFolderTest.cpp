@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -200,6 +201,66 @@ TEST_F(AssetFolderErrorTest, KeepingGoingListsEveryFaultAndReadsTheRest)
     EXPECT_NE(error.find("no asset library folder"), std::string::npos) << error;
     EXPECT_EQ(kept.size(), 1u);
     EXPECT_EQ(keptProblems.size(), 2u) << "untouched when the root cannot be opened";
+}
+
+// Each asset as file, name and the texture files it uses, in order.
+std::string Described(const std::vector<std::unique_ptr<Asset>>& assets)
+{
+    std::string text;
+    for (const auto& asset : assets) {
+        text += fs::path(asset->File()).filename().string() + "=" + asset->Name();
+        for (const auto& texture : asset->Textures())
+            text += " " + fs::path(texture->File()).filename().string();
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(AssetFolderErrorTest, ManyThreadsReadWhatOneThreadReads)
+{
+    // Faults of every sort, and bad textures first named late in the listing,
+    // so that a thread reading ahead meets them before the files named first.
+    const char* const kinds[] = {
+        "kind: light\nname: L\n",
+        "kind: material\nname: M\ntexture: textures/ok.asset\ntexture: textures/shared.asset\n",
+        "kind: shader\nname: S\ncolour: red\n",
+        "kind: material\nname: N\ntexture: textures/none.asset\ntexture: textures/nameless.asset\n",
+        "kind: material\nname: W\ntexture: textures/material.asset\ntexture: ../outside.asset\n",
+        "name: Kindless\n",
+    };
+    Write("textures/shared.asset", "kind: texture\nname: Shared\n");
+    Write("textures/nameless.asset", "kind: texture\n");
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        const int kind = i < count / 2 ? i % 3 : i % 6; // the bad textures only in the later half
+        Write("sub/" + std::to_string(i % 7) + "/a" + std::to_string(i) + ".asset", kinds[kind]);
+    }
+
+    Library::OpenSettings settings;
+    settings.recursive = true;
+    std::vector<std::unique_ptr<Asset>> oneAssets;
+    std::vector<Library::Problem> oneProblems;
+    std::string error;
+    ASSERT_TRUE(Library::Open(root.string(), settings, oneAssets, oneProblems, error)) << error;
+    const std::string listed = Listed(oneProblems);
+    const std::string missing = "textures/none.asset:0: no such file\n";
+    ASSERT_NE(listed.find(missing), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(missing), listed.rfind(missing));
+    EXPECT_LT(listed.find(missing), listed.find("none.asset' cannot be used"));
+
+    for (const unsigned threads : {2u, 8u, 8u, 8u}) {
+        settings.threads = threads;
+        std::vector<std::unique_ptr<Asset>> assets;
+        std::vector<Library::Problem> problems;
+        ASSERT_TRUE(Library::Open(root.string(), settings, assets, problems, error)) << error;
+        EXPECT_EQ(Described(assets), Described(oneAssets)) << threads << " threads";
+        EXPECT_EQ(Listed(problems), listed) << threads << " threads";
+        std::set<const Asset*> shared;
+        for (const auto& asset : assets)
+            if (asset->Textures().size() == 2)
+                shared.insert(asset->Textures()[1].get());
+        EXPECT_EQ(shared.size(), 1u) << "a texture file is read once, whichever thread reads it";
+    }
 }
 
 // Links may need rights that a Windows account lacks.

@@ -77,6 +77,31 @@ std::function<void(const fs::path&)> Truncated(std::size_t bytes)
     };
 }
 
+/// The good module with its program headers moved behind the end of its file,
+/// beyond the loader's first read; with cut, its last load segment then claims
+/// one byte more than the file holds.
+std::string HeadersMovedBehindTheEnd(bool cut)
+{
+    std::string image = ReadFile(SornTest::PluginPath("complete"));
+    Elf64_Ehdr header{};
+    std::memcpy(&header, image.data(), sizeof header);
+    std::string table = image.substr(header.e_phoff, header.e_phnum * sizeof(Elf64_Phdr));
+    image.resize((image.size() + 7) / 8 * 8, '\0');
+    header.e_phoff = image.size();
+    const std::size_t end = image.size() + table.size();
+    for (std::size_t at = table.size(); cut && at >= sizeof(Elf64_Phdr); at -= sizeof(Elf64_Phdr)) {
+        Elf64_Phdr segment{};
+        std::memcpy(&segment, &table[at - sizeof segment], sizeof segment);
+        if (segment.p_type != PT_LOAD)
+            continue;
+        segment.p_filesz = end - segment.p_offset + 1;
+        std::memcpy(&table[at - sizeof segment], &segment, sizeof segment);
+        break;
+    }
+    std::memcpy(&image[0], &header, sizeof header);
+    return image + table;
+}
+
 class HostilePluginTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -162,6 +187,28 @@ TEST_F(HostilePluginTest, EveryUnusableModuleIsRefusedAndAGoodOneLoadsAfterwards
         EXPECT_EQ(TranslateAllKinds(translator, asset), 4) << "all but the material, whose binding is absent";
         EXPECT_EQ(handler.loads.size(), 9u);
         EXPECT_EQ(Probe::Get().initializeCalls, 1);
+    }
+}
+
+// Program headers the loader's first read does not reach are read and checked all the same.
+TEST_F(HostilePluginTest, ProgramHeadersBeyondTheFirstReadAreCheckedToo)
+{
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "last load segment cut short" : "intact");
+        const std::string image = HeadersMovedBehindTheEnd(cut);
+        Elf64_Ehdr header{};
+        std::memcpy(&header, image.data(), sizeof header);
+        ASSERT_GT(header.e_phoff, 4096u) << "behind what is read at once";
+        const fs::path own = mFolder / (cut ? "cut" : "intact");
+        fs::create_directory(own);
+        WriteFile(own / Kel::Sorn::kMirelModuleName, image);
+        Kel::Devices::Sys::SetPluginFolders({own.string()});
+        Probe::Get().Reset();
+
+        VirtualDevice device;
+        Asset light;
+        SornAssetTranslator translator(device);
+        EXPECT_EQ(translator.TranslateLight(light) != nullptr, !cut);
     }
 }
 

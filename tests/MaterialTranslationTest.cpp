@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "standins/objects/UStringCounters.h"
 #include "standins/tarvo/Recorder.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/MapTools.h"
 #include "tests/support/PluginEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "translator/KelSorn.h"
@@ -365,6 +368,72 @@ TEST_F(MaterialTranslationTest, ToolkitThatThrowsAnswersNullAndLeavesNothingBehi
         Recorder::ThrowFrom(Function::kNone);
         EXPECT_NE(translate(c.light), nullptr) << "the translator is still usable";
         EXPECT_EQ(allocator.Live(), before);
+    }
+}
+
+// The clean-up takes the procedural data off the recorded textures in exactly
+// the order of the map's index walk (ValueAt 0, 1, ... below the entry count),
+// also when a party left counts that do not add up.
+TEST_F(MaterialTranslationTest, CleanUpDetachesInTheIndexWalksOrder)
+{
+    // Records its texture's index when the clean-up removes it.
+    struct Recording final : Kel::Objects::IAttachment {
+        Recording(std::vector<int>& order, int index) : order(order), index(index) {}
+        ~Recording() override { order.push_back(index); }
+        std::vector<int>& order;
+        int index;
+    };
+    using Map = Kel::Tarvo::ProceduralTextureMap;
+    struct Case {
+        const char* what;
+        int entries;
+        void (*afterFilling)(Map&);
+    };
+    const Case cases[] = {
+        {"one entry", 1, [](Map&) {}},
+        // Keys 8 apart fall in every one of the 41 buckets, two or three to a
+        // bucket, so the index order is neither the recording order nor the keys'.
+        {"entries in every bucket", 100, [](Map&) {}},
+        {"entry count below the entries held", 100, [](Map& map) { map.mEntryCount -= 37; }},
+        {"entry count above the entries held", 100, [](Map& map) { map.mEntryCount += 5; }},
+        {"a bucket's count below zero", 100, [](Map& map) { map.mBuckets[3].mCount = -2; }},
+    };
+    UseTarvo(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> removed;
+        std::vector<int> walked;
+        std::vector<std::unique_ptr<TextureInstance>> textures;
+        for (int i = 0; i < c.entries; ++i) {
+            textures.push_back(std::make_unique<TextureInstance>(16, 16));
+            textures.back()->AddAttachment(ProceduralTextureData::InterfaceID(), new Recording(removed, i));
+        }
+        Map* lent = nullptr;
+        Probe::Get().onHook = [&](const void* map) {
+            if (map) {
+                lent = static_cast<Map*>(const_cast<void*>(map));
+                return;
+            }
+            // Taken back: what follows is the clean-up.
+            for (int i = 0; i < lent->mEntryCount; ++i) {
+                TextureInstance** const value = lent->ValueAt(i);
+                if (value && *value)
+                    walked.push_back(static_cast<int>(
+                        std::find_if(textures.begin(), textures.end(), [&](const auto& t) { return t.get() == *value; }) -
+                        textures.begin()));
+            }
+        };
+        Probe::Get().onMaterialCall = [&] {
+            for (int i = 0; i < c.entries; ++i)
+                SornTest::MapTools::AddEntry(*lent, SornTest::MapTools::Key(0x10000 + 8 * i), textures[i].get());
+            c.afterFilling(*lent);
+        };
+
+        ASSERT_NE(translator.TranslateMaterial(material), nullptr);
+        ASSERT_FALSE(walked.empty());
+        EXPECT_EQ(removed, walked);
+        Probe::Get().onHook = nullptr;
+        Probe::Get().onMaterialCall = nullptr;
     }
 }
 

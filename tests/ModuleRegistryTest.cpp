@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "modules/Module.h"
 #include "modules/ModuleRegistry.h"
 #include "standins/assets/Asset.h"
@@ -60,6 +62,39 @@ TEST_F(ModuleRegistryTest, KeysAreExactByteStrings)
     }
     const std::vector<std::string> asked = Probe::Get().getterKeys[SornTest::kMaterial];
     EXPECT_EQ(asked, (std::vector<std::string>{"Key", "key", "KEY", "", "K\xC3\xA9y", "Key ", longKey}));
+}
+
+// The cache remembers the entry it found last: a run of lookups that repeats,
+// alternates and nearly matches keys must still answer each key's own value.
+TEST(TranslationFunctionCacheTest, EveryLookupAnswersItsOwnKeysValue)
+{
+    static const int values[5] = {};
+    Kel::Sorn::TranslationFunctionCache<const int*> cache;
+    const char* const keys[] = {"Key", "key", "", "Key ", "Ke"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(cache.Find(keys[i]), nullptr) << "not recorded yet: " << keys[i];
+        cache.Record(keys[i], &values[i]);
+    }
+    // Each step differs from the one before by case, length, a trailing byte or
+    // nothing at all; "K" and "Key  " were never recorded.
+    const struct {
+        const char* key;
+        const int* value;
+    } lookups[] = {
+        {"Key", &values[0]}, {"Key", &values[0]}, {"key", &values[1]}, {"Key", &values[0]},
+        {"Key ", &values[3]}, {"Ke", &values[4]}, {"K", nullptr},      {"Ke", &values[4]},
+        {"", &values[2]},     {"", &values[2]},   {"Key  ", nullptr},  {"Key ", &values[3]},
+    };
+    for (const auto& lookup : lookups)
+        EXPECT_EQ(cache.Find(lookup.key), lookup.value) << '"' << lookup.key << '"';
+
+    // Many more entries rebalance the tree; the key remembered still matches.
+    static const int more[200] = {};
+    for (int i = 0; i < 200; ++i)
+        cache.Record("More" + std::to_string(i), &more[i]);
+    EXPECT_EQ(cache.Find("More199"), &more[199]);
+    EXPECT_EQ(cache.Find("Key"), &values[0]);
+    EXPECT_EQ(cache.Find("More0"), &more[0]);
 }
 
 TEST_F(ModuleRegistryTest, EachKindHasItsOwnCache)

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modules/Module.h"
 #include "modules/ModuleRegistry.h"
 #include "standins/assets/Asset.h"
 #include "standins/devices/VirtualDevice.h"
+#include "standins/sdk/KeptParserContext.h"
 #include "standins/tarvo/Recorder.h"
 #include "tests/support/AllocationSweep.h"
 #include "tests/support/GlobalHeap.h"
@@ -39,6 +41,8 @@ using SornTest::Probe;
 using SornTest::RecordingPluginHandler;
 using SornTest::SweepAllocations;
 using namespace SornTest::MapTools;
+using sornsdk_cm_infra::DropKeptParserContext;
+using sornsdk_cm_infra::KeptParserContextUses;
 namespace Recorder = Kel::Tarvo::Recorder;
 
 // libxml2 allocates through counting, failing functions from its first use on.
@@ -470,19 +474,121 @@ TEST(OutOfMemoryTest, GetImplementationWhileLibxml2RunsOut)
         UTF8String description, tag;
         ASSERT_TRUE(lookup(description, tag));
     }
+    // The thread keeps a parser context between reads. Each run starts without
+    // one, or with one made before Arm(), and gives it back at its end, so that
+    // every block of the run, the context's too, must be back.
+    DropKeptParserContext();
 
     SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
-    SweepAllocations<SornTest::XmlAllocator>("GetImplementation, libxml2's blocks", [&](auto& point) {
-        UTF8String description("unset");
-        UTF8String tag("unset");
-        point.Arm();
-        const bool found = lookup(description, tag);
-        point.Disarm();
-        EXPECT_TRUE(found || point.Failed());
-        EXPECT_EQ(description.string(), found ? "value entity text end" : "unset");
-        EXPECT_EQ(tag.string(), found ? "aentity textb&" : "unset");
-    });
+    for (const bool keptBefore : {false, true}) {
+        SweepAllocations<SornTest::XmlAllocator>(
+            keptBefore ? "GetImplementation with a kept parser context, libxml2's blocks"
+                       : "GetImplementation making the kept parser context, libxml2's blocks",
+            [&](auto& point) {
+                UTF8String description("unset");
+                UTF8String tag("unset");
+                if (keptBefore) {
+                    UTF8String first, second;
+                    ASSERT_TRUE(lookup(first, second));
+                    ASSERT_EQ(KeptParserContextUses(), 1);
+                }
+                point.Arm();
+                const bool found = lookup(description, tag);
+                point.Disarm();
+                EXPECT_TRUE(found || point.Failed());
+                EXPECT_EQ(description.string(), found ? "value entity text end" : "unset");
+                EXPECT_EQ(tag.string(), found ? "aentity textb&" : "unset");
+                // A refusal libxml2 absorbs (the document still complete) may
+                // leave the context kept; one that failed the read never does.
+                if (!point.Failed()) {
+                    EXPECT_EQ(KeptParserContextUses(), keptBefore ? 2 : 1);
+                } else if (!found) {
+                    EXPECT_EQ(KeptParserContextUses(), 0) << "a context whose parse failed is not kept";
+                }
+                DropKeptParserContext();
+            });
+    }
     EXPECT_EQ(stderrCapture.Text(), "");
+}
+
+// What a thread's kept parser context holds stays bounded: it serves a number of
+// parses, is dropped when its dictionary grows past a size, and is freed when
+// its thread ends.
+TEST(OutOfMemoryTest, KeptParserContextIsBoundedAndFreedWithItsThread)
+{
+    ASSERT_TRUE(kXmlCounted);
+    using norvane::platform::core::string::UTF8String;
+    SornTest::TempFolder folder;
+    norvane::platform::assets::Library::SetRoot(folder.Path());
+    folder.Write("small.xml", R"(<m><bindings><desc val="v" tag="t"/></bindings></m>)");
+    // Documents short enough for the kept context, whose names, all distinct,
+    // come to twice its dictionary's bound together.
+    const std::size_t documents = 2 * sornsdk_cm_infra::kKeptDictionaryBytes / (sornsdk_cm_infra::kKeptDocumentBytes / 2);
+    for (std::size_t document = 0; document < documents; ++document) {
+        std::string names = "<m><bindings><desc val=\"v\" tag=\"t\"/>";
+        for (int i = 0; names.size() < sornsdk_cm_infra::kKeptDocumentBytes - 64; ++i)
+            names += "<name-" + std::to_string(document) + "-" + std::to_string(i) + "/>";
+        folder.Write("names" + std::to_string(document) + ".xml", names + "</bindings></m>");
+    }
+    // Attributes enough on one element to grow the context's table past its bound.
+    std::string attributes = "<m><bindings><desc val=\"v\" tag=\"t\"";
+    for (int i = 0; i <= sornsdk_cm_infra::kKeptTableEntries; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    folder.Write("attributes.xml", attributes + "/></bindings></m>");
+    const auto lookup = [](const char* file) {
+        Asset asset;
+        asset.SetImplementations({{"ImplementationKel", file}});
+        UTF8String description, tag;
+        return Kel::Sorn::GetImplementation(asset, UTF8String("ImplementationKel"), description, tag);
+    };
+    DropKeptParserContext();
+
+    for (int parse = 1; parse < sornsdk_cm_infra::kKeptContextParses; ++parse) {
+        ASSERT_TRUE(lookup("small.xml"));
+        ASSERT_EQ(KeptParserContextUses(), parse);
+    }
+    ASSERT_TRUE(lookup("small.xml"));
+    EXPECT_EQ(KeptParserContextUses(), 0) << "dropped after its last parse";
+
+    int served = 0;
+    bool dropped = false;
+    for (std::size_t document = 0; document < documents && !dropped; ++document) {
+        ASSERT_TRUE(lookup(("names" + std::to_string(document) + ".xml").c_str()));
+        dropped = KeptParserContextUses() == 0;
+        if (!dropped) {
+            ASSERT_EQ(KeptParserContextUses(), ++served);
+        }
+    }
+    EXPECT_TRUE(dropped) << "dropped once its dictionary grew past the bound";
+    EXPECT_GT(served, 0) << "after serving the first documents";
+    ASSERT_TRUE(lookup("small.xml"));
+    ASSERT_TRUE(lookup("attributes.xml"));
+    EXPECT_EQ(KeptParserContextUses(), 0) << "its attribute table grew past the bound";
+    // A long document parses on a context of its own; the kept one stays as it was.
+    std::string padded = "<m><bindings><desc val=\"v\" tag=\"t\"/>";
+    while (padded.size() <= sornsdk_cm_infra::kKeptDocumentBytes)
+        padded += "<param value=\"0.25 0.5 0.75\"/>";
+    folder.Write("long.xml", padded + "</bindings></m>");
+    ASSERT_TRUE(lookup("small.xml"));
+    ASSERT_TRUE(lookup("long.xml"));
+    EXPECT_EQ(KeptParserContextUses(), 1) << "the long document did not use it";
+    ASSERT_TRUE(lookup("small.xml"));
+    EXPECT_EQ(KeptParserContextUses(), 2);
+    ASSERT_TRUE(lookup("nowhere.xml") == false);
+    EXPECT_EQ(KeptParserContextUses(), 2) << "no parse, no change";
+    folder.Write("broken.xml", "<m><bindings><desc val=\"v\" tag=\"t\"/></m>");
+    ASSERT_FALSE(lookup("broken.xml"));
+    EXPECT_EQ(KeptParserContextUses(), 0) << "a failed parse leaves nothing kept";
+    DropKeptParserContext();
+
+    const SornTest::XmlAllocator allocator;
+    std::thread([&] {
+        EXPECT_TRUE(lookup("small.xml"));
+        EXPECT_EQ(KeptParserContextUses(), 1);
+        EXPECT_GT(allocator.Live(), 0) << "the thread keeps its context";
+    }).join();
+    EXPECT_EQ(allocator.Live(), 0) << "freed when its thread ended";
+    EXPECT_EQ(allocator.ForeignFrees(), 0);
 }
 
 } // namespace

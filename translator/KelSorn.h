@@ -3,3 +3,4 @@
 #include "options/TranslationOptions.h"
 #include "translator/Implementation.h"
 #include "translator/SornAssetTranslator.h"
+#include "translator/Version.h"

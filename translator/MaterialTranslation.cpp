@@ -48,11 +48,10 @@ void EnableImageBasedLighting(Devices::EffectInstance& effect, const Translation
 /// Takes the procedural data off every recorded texture, in the map's index order.
 void DetachProceduralData(const ProceduralTextureMap& map)
 {
-    for (int i = 0; i < map.mEntryCount; ++i) {
-        Devices::TextureInstance** const texture = map.ValueAt(i);
-        if (texture && *texture)
-            (*texture)->RemoveAttachment(Devices::ProceduralTextureData::InterfaceID());
-    }
+    map.VisitInIndexOrder([](const auto& entry) {
+        if (entry.mValue)
+            entry.mValue->RemoveAttachment(Devices::ProceduralTextureData::InterfaceID());
+    });
 }
 
 /// A map lent to the module for the guard's life. The end takes it back in

@@ -13,6 +13,8 @@
 #   JSON            every line of standard output is a JSON object
 #   SUMMARY         key=value pairs (a.b for nested keys) the last JSON record must hold
 #   SAME_AS         other arguments whose report must be the same, but for its times
+#   INIT_CALLS      how often the test module's KelInitialize must have run; the
+#                   module appends a line per call to INIT_RECORD, a file the host is told of
 if("${STATUS}" STREQUAL "")
   set(STATUS 0)
 endif()
@@ -20,7 +22,12 @@ set(output OUTPUT_VARIABLE out)
 if(NOT "${OUTPUT_FILE}" STREQUAL "")
   set(output OUTPUT_FILE ${OUTPUT_FILE})
 endif()
+if(NOT "${INIT_CALLS}" STREQUAL "")
+  file(REMOVE ${INIT_RECORD})
+  set(ENV{SORN_TEST_INIT_RECORD} ${INIT_RECORD})
+endif()
 execute_process(COMMAND ${HOST} ${ARGS} RESULT_VARIABLE status ${output} ERROR_VARIABLE err)
+unset(ENV{SORN_TEST_INIT_RECORD})
 # Output read under an emulator may end its lines with CR LF.
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
@@ -88,6 +95,17 @@ if(JSON)
       string(APPEND failures "summary ${CMAKE_MATCH_1} is '${value}', expected '${expected}'\n")
     endif()
   endforeach()
+endif()
+
+if(NOT "${INIT_CALLS}" STREQUAL "")
+  set(calls 0)
+  if(EXISTS ${INIT_RECORD})
+    file(STRINGS ${INIT_RECORD} lines)
+    list(LENGTH lines calls)
+  endif()
+  if(NOT calls EQUAL INIT_CALLS)
+    string(APPEND failures "KelInitialize ran ${calls} times, expected ${INIT_CALLS}\n")
+  endif()
 endif()
 
 if(NOT "${SAME_AS}" STREQUAL "")

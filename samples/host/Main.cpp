@@ -9,6 +9,7 @@
 #include <functional>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,12 +52,25 @@ int Fail(int status, const std::string& message)
     return status;
 }
 
-// Materials first, then environments, lights, scenes, anything else; file name within a kind.
-int KindOrder(const Asset& asset)
+// Materials first, then environments, lights, scenes, anything else; the
+// library's order within a kind. One pass to tell each asset's kind, one to place it.
+void OrderByKind(Assets& assets)
 {
     static const char* const kOrder[] = {"material", "environment", "light", "scene"};
-    const auto found = std::find(std::begin(kOrder), std::end(kOrder), asset.Kind());
-    return static_cast<int>(found - std::begin(kOrder));
+    constexpr std::size_t kGroups = std::size(kOrder) + 1;
+    std::vector<unsigned char> group(assets.size());
+    std::size_t starts[kGroups + 1] = {};
+    for (std::size_t index = 0; index < assets.size(); ++index) {
+        const auto found = std::find(std::begin(kOrder), std::end(kOrder), assets[index]->Kind());
+        group[index] = static_cast<unsigned char>(found - std::begin(kOrder));
+        ++starts[group[index] + 1];
+    }
+    for (std::size_t g = 1; g <= kGroups; ++g)
+        starts[g] += starts[g - 1];
+    Assets ordered(assets.size());
+    for (std::size_t index = 0; index < assets.size(); ++index)
+        ordered[starts[group[index]]++] = std::move(assets[index]);
+    assets = std::move(ordered);
 }
 
 bool StderrIsTerminal()
@@ -67,6 +81,13 @@ bool StderrIsTerminal()
     return isatty(STDERR_FILENO) != 0;
 #endif
 }
+
+// What a run of assets came to, in the library's order: the report's text and the counts.
+struct Batch {
+    std::string text;
+    SornHost::Totals totals;
+    std::size_t assets = 0;
+};
 
 // One translating thread's own device, translator and report.
 struct Worker {
@@ -80,12 +101,14 @@ struct Worker {
         line.Apply(translator.Options());
     }
 
-    /// Translates asset and formats its record.
-    SornHost::AssetRecord Check(Asset& asset)
+    /// Translates asset and adds its text and counts to batch; the record
+    /// itself is made and freed on this thread.
+    void Check(Asset& asset, Batch& batch)
     {
-        SornHost::AssetRecord record = report.Translate(asset);
-        record.text = printer.Format(record);
-        return record;
+        const SornHost::AssetRecord record = report.Translate(asset);
+        batch.text += printer.Format(record);
+        batch.totals.Add(record);
+        ++batch.assets;
     }
 
     const SornHost::Printer& printer;
@@ -123,61 +146,66 @@ bool Select(const SornHost::CommandLine& line, Assets& assets, std::string& erro
     return true;
 }
 
-// Translates assets on workers.size() threads and hands each record to print in
-// the library's order, on this thread. Stops early once print answers false.
-void TranslateAll(const Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
-                  const std::function<bool(const SornHost::AssetRecord&)>& print)
+// Translates assets on workers.size() threads and hands what came of them to
+// print in the library's order, on this thread: asset by asset with one
+// thread, else in runs of kRun. Stops early once print answers false. With
+// several threads, each frees the assets it translated and, at its end, its
+// worker, so that tearing down does not wait on one thread either.
+void TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
+                  const std::function<bool(const Batch&)>& print)
 {
     if (workers.size() == 1) {
-        for (const auto& asset : assets)
-            if (!print(workers[0]->Check(*asset)))
+        for (const auto& asset : assets) {
+            Batch batch;
+            workers[0]->Check(*asset, batch);
+            if (!print(batch))
                 return;
+        }
         return;
     }
-    // Threads run at most this far ahead of the report, so records waiting to
-    // be printed stay few however large the library.
-    const std::size_t window = kRun * workers.size() * 4;
-    std::mutex mutex;                    // guards records, printed and stop
-    std::condition_variable ready;       // a run of records came in
+    const std::size_t runs = (assets.size() + kRun - 1) / kRun;
+    // Threads run at most this many runs ahead of the report, so text waiting
+    // to be printed stays small however large the library.
+    const std::size_t window = workers.size() * 4;
+    std::mutex mutex;                    // guards batches, printed and stop
+    std::condition_variable ready;       // a run came in
     std::condition_variable room;        // the report moved on, or stopped
-    std::vector<std::unique_ptr<SornHost::AssetRecord>> records(assets.size());
-    std::size_t printed = 0;             // records before this one were handed to print
+    std::vector<std::unique_ptr<Batch>> batches(runs);
+    std::size_t printed = 0;             // runs before this one were handed to print
     bool stop = false;
-    std::atomic<std::size_t> next{0};    // the first asset of the next run to claim
+    std::atomic<std::size_t> next{0};    // the next run to claim
     std::vector<std::thread> threads;
     for (auto& worker : workers) {
-        threads.emplace_back([&, checker = worker.get()] {
-            // Assets are claimed and handed over in runs, so threads seldom meet on the lock.
-            std::vector<SornHost::AssetRecord> run;
-            for (std::size_t first = next.fetch_add(kRun); first < assets.size(); first = next.fetch_add(kRun)) {
+        threads.emplace_back([&, &checker = worker] {
+            for (std::size_t run = next++; run < runs; run = next++) {
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    room.wait(lock, [&] { return stop || first < printed + window; });
+                    room.wait(lock, [&] { return stop || run < printed + window; });
                     if (stop)
-                        return;
+                        break;
                 }
-                const std::size_t end = std::min(assets.size(), first + kRun);
-                run.clear();
-                for (std::size_t index = first; index < end; ++index)
-                    run.push_back(checker->Check(*assets[index]));
+                auto batch = std::make_unique<Batch>();
+                for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun); ++index) {
+                    checker->Check(*assets[index], *batch);
+                    assets[index].reset(); // each element is this thread's alone
+                }
                 std::lock_guard<std::mutex> lock(mutex);
-                for (std::size_t index = first; index < end; ++index)
-                    records[index] = std::make_unique<SornHost::AssetRecord>(std::move(run[index - first]));
+                batches[run] = std::move(batch);
                 ready.notify_all();
             }
+            checker.reset();
         });
     }
-    for (std::size_t index = 0; index < assets.size(); ++index) {
+    for (std::size_t run = 0; run < runs; ++run) {
         std::unique_lock<std::mutex> lock(mutex);
-        ready.wait(lock, [&] { return records[index] != nullptr; });
-        const std::unique_ptr<SornHost::AssetRecord> record = std::move(records[index]);
+        ready.wait(lock, [&] { return batches[run] != nullptr; });
+        const std::unique_ptr<Batch> batch = std::move(batches[run]);
         lock.unlock();
-        const bool more = print(*record);
+        const bool more = print(*batch);
         lock.lock();
-        printed = index + 1;
+        printed = run + 1;
         stop = !more;
-        if (stop || printed % kRun == 0)
-            room.notify_all();
+        room.notify_all();
         if (stop)
             break;
     }
@@ -244,6 +272,8 @@ int Run(int argc, char** argv)
     std::string error;
     norvane::platform::assets::Library::OpenSettings openSettings;
     openSettings.recursive = line.recursive;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    openSettings.threads = line.jobs == 0 ? cores : static_cast<unsigned>(line.jobs);
     if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error))
         return Fail(kLibraryError, error);
     const double readMilliseconds =
@@ -253,11 +283,9 @@ int Run(int argc, char** argv)
     if (assets.empty() && problems.empty())
         return Fail(kLibraryError, "no asset descriptions (*.asset) in '" + libraryFolder + "'" +
                                        (line.kinds.empty() ? "" : " of the kinds asked for"));
-    std::stable_sort(assets.begin(), assets.end(),
-                     [](const auto& a, const auto& b) { return KindOrder(*a) < KindOrder(*b); });
+    OrderByKind(assets);
 
     Kel::Devices::Sys::SetPluginFolders({moduleFolder});
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = std::max<std::size_t>(
         1, std::min<std::size_t>(line.jobs == 0 ? cores : static_cast<std::size_t>(line.jobs), assets.size()));
     // The toolkit keeps one record for the process: it tells one translator's calls only.
@@ -283,10 +311,13 @@ int Run(int argc, char** argv)
     totals.problems = static_cast<int>(problems.size());
     const bool progress = assets.size() >= kProgressFrom && StderrIsTerminal();
     std::size_t done = 0;
-    TranslateAll(assets, workers, [&](const SornHost::AssetRecord& record) {
-        printer->Write(record.text);
-        totals.Add(record);
-        if (progress && (++done % (assets.size() / 100) == 0 || done == assets.size()))
+    TranslateAll(assets, workers, [&](const Batch& batch) {
+        printer->Write(batch.text);
+        totals.Add(batch.totals);
+        const std::size_t step = std::max<std::size_t>(1, assets.size() / 100);
+        const bool shown = (done + batch.assets) / step != done / step || done + batch.assets == assets.size();
+        done += batch.assets;
+        if (progress && shown)
             std::cerr << '\r' << done << " of " << assets.size() << " assets checked" << std::flush;
         return static_cast<bool>(std::cout);
     });

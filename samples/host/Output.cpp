@@ -205,6 +205,17 @@ void Totals::Add(const AssetRecord& record)
     }
 }
 
+void Totals::Add(const Totals& other)
+{
+    assets += other.assets;
+    translated += other.translated;
+    failed += other.failed;
+    skipped += other.skipped;
+    problems += other.problems;
+    textures += other.textures;
+    detached += other.detached;
+}
+
 std::unique_ptr<Printer> MakePrinter(std::ostream& out, bool json)
 {
     if (json)

@@ -34,6 +34,8 @@ struct Totals {
 
     /// Adds one asset's outcome and textures.
     void Add(const AssetRecord& record);
+    /// Adds the counts of other, its time aside.
+    void Add(const Totals& other);
 };
 
 class Printer {

@@ -55,7 +55,6 @@ struct AssetRecord {
     std::vector<Texture> textures;
     std::vector<std::string> toolkit; // what the ray-tracing toolkit received
     double milliseconds = 0;
-    std::string text; // the record as the report prints it, made on the translating thread
 };
 
 class Report {

@@ -1,13 +1,24 @@
 #include "standins/assets/AssetFolder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "os/RegularFile.h"
+
+#if !defined(_WIN32)
+#include <dirent.h>
+
+#include <cerrno>
+#endif
 
 namespace norvane {
 namespace platform {
@@ -112,38 +123,71 @@ const char* FaultText(FileFault fault)
     }
 }
 
-// Relative paths in listing order: folder by folder, so '/' sorts before every
-// other byte ("a/b" before "a-b", as the folder "a" comes before the file "a-b").
-bool ListedBefore(const std::string& a, const std::string& b)
-{
-    const auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&key](char x, char y) { return key(x) < key(y); });
-}
+struct TextureReading;
 
-// Reads description files; texture assets are shared by every material naming the same file.
+// A fault found in a description; at a line naming a texture that cannot be
+// used, texture is that texture's own reading.
+struct Finding {
+    std::uint64_t line;
+    std::string what;
+    const TextureReading* texture = nullptr;
+};
+
+// What reading one description file came to: its asset, or null with its faults in line order.
+struct Reading {
+    std::unique_ptr<Asset> asset;
+    std::vector<Finding> findings;
+};
+
+// A texture file as read once for every material naming it, by the first thread to need it.
+struct TextureReading {
+    std::string file;
+    std::once_flag once;
+    std::shared_ptr<const Asset> asset; // null when it could not be read
+    Reading reading;                    // its own faults
+};
+
+// Reads description files, from any number of threads at once; texture assets
+// are shared by every material naming the same file. Faults are kept per file
+// and listed afterwards, in one pass in file order (List), so the list does
+// not depend on which thread read what first.
 class Reader {
 public:
-    Reader(std::string root, std::vector<Problem>& problems) : mRoot(std::move(root)), mProblems(problems) {}
+    explicit Reader(std::string root) : mRoot(std::move(root)) {}
 
-    /// The asset described by file (relative to the root), or null with its problems listed.
-    std::unique_ptr<Asset> Read(const std::string& file, bool textureOnly)
+    /// The asset described by file (relative to the root), or null with its faults found.
+    Reading Read(const std::string& file, bool textureOnly) const
     {
+        Reading reading;
         std::string bytes;
         const FileFault fault =
             Kel::Native::ReadRegularFileBelow(mRoot, mRoot + "/" + file, kMaxDescriptionBytes, bytes);
-        if (fault != FileFault::None) {
-            Add(file, 0, FaultText(fault));
-            return nullptr;
+        if (fault != FileFault::None)
+            reading.findings.push_back({0, FaultText(fault)});
+        else
+            reading.asset = Parse(file, bytes, textureOnly, reading.findings);
+        return reading;
+    }
+
+    /// Adds to problems the faults of file, as read, with a texture's own faults
+    /// just before the first line naming it; each fault listed once.
+    void List(const std::string& file, const Reading& reading, std::vector<Problem>& problems)
+    {
+        for (const Finding& finding : reading.findings) {
+            if (finding.texture) {
+                if (mAnnounced.insert(finding.texture).second)
+                    List(finding.texture->file, finding.texture->reading, problems);
+            }
+            if (mListed.emplace(file, finding.line, finding.what).second)
+                problems.push_back({Escaped(file, 4096), finding.line, finding.what});
         }
-        return Parse(file, bytes, textureOnly);
     }
 
 private:
-    std::unique_ptr<Asset> Parse(const std::string& file, const std::string& text, bool textureOnly)
+    std::unique_ptr<Asset> Parse(const std::string& file, const std::string& text, bool textureOnly,
+                                 std::vector<Finding>& findings) const
     {
-        const std::uint64_t faultsBefore = mFaults;
-        const auto fail = [&](std::uint64_t line, const std::string& what) { Add(file, line, what); };
+        const auto fail = [&](std::uint64_t line, const std::string& what) { findings.push_back({line, what}); };
         auto asset = std::make_unique<Asset>();
         std::string kind, name;
         std::vector<Asset::Entry> entries;
@@ -196,7 +240,7 @@ private:
             } else if (field == "texture") {
                 if (textureOnly) {
                     fail(number, "only materials use texture assets");
-                } else if (std::shared_ptr<const Asset> texture = Texture(value, file, number)) {
+                } else if (std::shared_ptr<const Asset> texture = Texture(value, number, findings)) {
                     textures.push_back(std::move(texture));
                 }
             } else {
@@ -211,7 +255,7 @@ private:
             fail(0, "not a texture asset");
         if (!textures.empty() && !kind.empty() && kind != "material")
             fail(0, "only materials use texture assets");
-        if (mFaults != faultsBefore)
+        if (!findings.empty())
             return nullptr;
         if (!entries.empty())
             asset->SetImplementations(std::move(entries));
@@ -221,44 +265,133 @@ private:
         return asset;
     }
 
-    // Listed once: read recursively, a texture is read both as a texture and as a description.
-    void Add(const std::string& file, std::uint64_t line, const std::string& what)
-    {
-        ++mFaults;
-        if (mListed.emplace(file, line, what).second)
-            mProblems.push_back({Escaped(file, 4096), line, what});
-    }
-
     // The texture asset a material's line names, through the resolver as any
     // other library path: relative, inside the root. A texture that cannot be
     // read is listed once, under its own file, and then at each line naming it.
-    std::shared_ptr<const Asset> Texture(const std::string& value, const std::string& file, std::uint64_t line)
+    std::shared_ptr<const Asset> Texture(const std::string& value, std::uint64_t line,
+                                         std::vector<Finding>& findings) const
     {
         UTF8String resolved;
-        std::string texture;
+        std::string file;
         if (!GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(value.c_str()), resolved) ||
-            !Kel::Native::LiesBelow(mRoot, resolved.string(), &texture)) {
-            Add(file, line, "texture '" + Escaped(value) + "' is not a path inside the library");
+            !Kel::Native::LiesBelow(mRoot, resolved.string(), &file)) {
+            findings.push_back({line, "texture '" + Escaped(value) + "' is not a path inside the library"});
             return nullptr;
         }
-        auto known = mTextures.find(texture);
-        if (known == mTextures.end())
-            known = mTextures.emplace(texture, Read(texture, true)).first;
-        if (!known->second)
-            Add(file, line, "texture '" + Escaped(value) + "' cannot be used");
-        return known->second;
+        TextureReading* texture = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mTexturesMutex);
+            std::unique_ptr<TextureReading>& known = mTexturesByFile[file];
+            if (!known) {
+                known = std::make_unique<TextureReading>();
+                known->file = file;
+            }
+            texture = known.get();
+        }
+        // Read outside the lock, so that other textures are read meanwhile.
+        std::call_once(texture->once, [&] {
+            texture->reading = Read(file, true);
+            texture->asset = std::move(texture->reading.asset);
+        });
+        if (!texture->asset)
+            findings.push_back({line, "texture '" + Escaped(value) + "' cannot be used", texture});
+        return texture->asset;
     }
 
     const std::string mRoot;
-    std::vector<Problem>& mProblems;
-    std::uint64_t mFaults = 0; // found, listed or not
+    mutable std::mutex mTexturesMutex; // guards the map, not the readings in it
+    // By file relative to the root.
+    mutable std::map<std::string, std::unique_ptr<TextureReading>> mTexturesByFile;
+    std::set<const TextureReading*> mAnnounced; // textures whose own faults were listed
     std::set<std::tuple<std::string, std::uint64_t, std::string>> mListed;
-    // By file relative to the root; null for one that could not be read.
-    std::map<std::string, std::shared_ptr<const Asset>> mTextures;
 };
 
-// The descriptions below the root, relative to it; false when the root itself cannot be listed.
-bool ListDescriptions(const std::string& root, bool recursive, std::vector<std::string>& files,
+// Calls work(i) for every i below count on threads threads (the calling
+// thread one of them), each claiming runs of indices; the first exception
+// stops the others at their next run and is thrown here.
+void ForEachIndex(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work)
+{
+    // Indices a thread claims at once: enough that threads seldom meet on the counter.
+    constexpr std::size_t kRun = 32;
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto claim = [&] {
+        try {
+            for (std::size_t first = next.fetch_add(kRun); first < count; first = next.fetch_add(kRun))
+                for (std::size_t index = first; index < std::min(count, first + kRun); ++index)
+                    work(index);
+        } catch (...) {
+            next = count;
+            std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), (count + kRun - 1) / kRun);
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (std::size_t i = 1; i < helpers; ++i)
+        pool.emplace_back(claim);
+    claim();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Whether a file name has the extension ".asset" (a name that is only ".asset" has none).
+bool IsDescriptionName(const std::string& name)
+{
+    static const std::string kExtension = ".asset";
+    return name.size() > kExtension.size() &&
+           name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) == 0;
+}
+
+// An entry of a folder, as the listing names it; its type never that of what a link leads to.
+enum class EntryType { Unknown, Folder, Other };
+struct Entry {
+    std::string name;
+    EntryType type;
+};
+
+// The entries of folder that may matter (only descriptions' names unless
+// recursive), in listing order, each with its type when the listing tells it
+// without a further look; false when the folder cannot be listed to its end.
+bool ListFolder(const std::string& folder, bool recursive, std::vector<Entry>& entries)
+{
+#if defined(_WIN32)
+    std::error_code failure;
+    fs::directory_iterator entry(fs::u8path(folder), failure), end;
+    for (; !failure && entry != end; entry.increment(failure)) {
+        std::string name = entry->path().filename().u8string();
+        if (recursive || IsDescriptionName(name))
+            entries.push_back({std::move(name), EntryType::Unknown});
+    }
+    return !failure;
+#else
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+    if (!listing)
+        return false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(listing.get());
+        if (!entry)
+            return errno == 0;
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || !(recursive || IsDescriptionName(name)))
+            continue;
+        const EntryType type = entry->d_type == DT_UNKNOWN ? EntryType::Unknown
+                             : entry->d_type == DT_DIR   ? EntryType::Folder
+                                                         : EntryType::Other;
+        entries.push_back({std::move(name), type});
+    }
+#endif
+}
+
+// The descriptions below the root, relative to it; false when the root itself
+// cannot be listed. Entries are looked at (never through a link) on threads threads.
+bool ListDescriptions(const std::string& root, bool recursive, unsigned threads, std::vector<std::string>& files,
                       std::vector<Problem>& problems)
 {
     std::vector<std::string> folders{std::string()};
@@ -266,27 +399,43 @@ bool ListDescriptions(const std::string& root, bool recursive, std::vector<std::
         const std::string folder = std::move(folders.back());
         folders.pop_back();
         const std::string prefix = folder.empty() ? std::string() : folder + "/";
-        std::error_code failure;
-        fs::directory_iterator entry(fs::u8path(root + "/" + folder), failure), end;
-        for (; !failure && entry != end; entry.increment(failure)) {
-            const std::string name = entry->path().filename().u8string();
-            const fs::file_type type = entry->symlink_status(failure).type();
-            if (failure)
+        std::vector<Entry> entries;
+        bool failed = !ListFolder(root + "/" + folder, recursive, entries);
+        // What the listing did not tell is asked of each entry itself, on the reading threads.
+        std::vector<std::error_code> faults(entries.size());
+        ForEachIndex(entries.size(), threads, [&](std::size_t index) {
+            if (entries[index].type != EntryType::Unknown)
+                return;
+            const fs::path path = fs::u8path(root + "/" + prefix + entries[index].name);
+            const fs::file_type type = fs::symlink_status(path, faults[index]).type();
+            entries[index].type = type == fs::file_type::directory ? EntryType::Folder : EntryType::Other;
+        });
+        for (std::size_t index = 0; !failed && index < entries.size(); ++index) {
+            const std::string& name = entries[index].name;
+            failed = static_cast<bool>(faults[index]);
+            if (failed)
                 break;
-            if (type == fs::file_type::directory) {
+            if (entries[index].type == EntryType::Folder) {
                 if (recursive)
                     folders.push_back(prefix + name);
-            } else if (entry->path().extension() == ".asset") {
+            } else if (IsDescriptionName(name)) {
                 files.push_back(prefix + name);
             }
         }
-        if (failure) {
+        if (failed) {
             if (folder.empty())
                 return false;
             problems.push_back({Escaped(folder, 4096), 0, "folder cannot be listed"});
         }
     }
-    std::sort(files.begin(), files.end(), ListedBefore);
+    // Folder by folder, so '/' sorts before every other byte ("a/b" before
+    // "a-b", as the folder "a" comes before the file "a-b"): no name holds a
+    // NUL, so while sorting each '/' stands as one.
+    for (std::string& file : files)
+        std::replace(file.begin(), file.end(), '/', '\0');
+    std::sort(files.begin(), files.end());
+    for (std::string& file : files)
+        std::replace(file.begin(), file.end(), '\0', '/');
     return true;
 }
 
@@ -315,18 +464,23 @@ bool Open(const std::string& folder, const OpenSettings& settings, std::vector<s
         }
         std::vector<std::string> files;
         std::vector<Problem> found;
-        if (!ListDescriptions(root, settings.recursive, files, found)) {
+        if (!ListDescriptions(root, settings.recursive, settings.threads, files, found)) {
             error = "asset library folder '" + folder + "' cannot be listed";
             return false;
         }
         SetRoot(root);
 
+        Reader reader(root);
+        std::vector<Reading> readings(files.size());
+        ForEachIndex(files.size(), settings.threads,
+                     [&](std::size_t index) { readings[index] = reader.Read(files[index], false); });
         std::vector<std::unique_ptr<Asset>> read;
         read.reserve(files.size());
-        Reader reader(root, found);
-        for (const std::string& file : files)
-            if (std::unique_ptr<Asset> asset = reader.Read(file, false))
-                read.push_back(std::move(asset));
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            reader.List(files[index], readings[index], found);
+            if (readings[index].asset)
+                read.push_back(std::move(readings[index].asset));
+        }
         assets = std::move(read);
         problems = std::move(found);
         return true;

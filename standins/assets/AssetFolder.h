@@ -20,6 +20,8 @@ constexpr std::size_t kMaxDescriptionBytes = std::size_t(1) << 20;
 struct OpenSettings {
     /// Also reads the descriptions in subfolders, never through a link to a folder. Defaults to false.
     bool recursive = false;
+    /// Threads that read descriptions, the calling thread one of them; 0 counts as 1. Defaults to 1.
+    unsigned threads = 1;
 };
 
 /// A description that could not be read.
@@ -43,8 +45,9 @@ NORVANEASSETS_API bool Open(const std::string& folder, std::vector<std::unique_p
 /// assets, ordered by relative path (file-name order at the top level); each
 /// one that cannot be read is skipped, and every fault found in it is added to
 /// problems in reading order (a texture's own faults just before the first line
-/// that names it). False, with a one-line reason in error and
-/// assets and problems left as they were, only when the folder cannot be opened.
+/// that names it), the same however many threads read. False, with a one-line
+/// reason in error and assets and problems left as they were, only when the
+/// folder cannot be opened.
 NORVANEASSETS_API bool Open(const std::string& folder, const OpenSettings& settings,
                             std::vector<std::unique_ptr<Asset>>& assets, std::vector<Problem>& problems,
                             std::string& error);

@@ -54,11 +54,13 @@ bool IsBareFileName(const std::string& name)
 std::mutex gFailureMutex; // guards gFailure
 std::string gFailure;
 
-PluginHandle Open(const std::string& path)
+// Loads path, keeping the loader's reason when it fails; isFile tells whether
+// path names a regular file at all.
+PluginHandle Open(const std::string& path, bool& isFile)
 {
     std::string reason;
-    void* const library = Native::OpenLibrary(path, &reason);
-    if (!library) {
+    void* const library = Native::OpenLibrary(path, &reason, &isFile);
+    if (!library && isFile) {
         std::lock_guard<std::mutex> lock(gFailureMutex);
         gFailure = reason;
     }
@@ -75,10 +77,12 @@ public:
             const std::string name = ToUtf8(fileName->Text());
             if (!IsBareFileName(name))
                 return nullptr;
+            // The first folder that has the file decides.
             for (const std::string& folder : Sys::PluginFolders()) {
-                const std::string path = folder + Native::kSeparator + name;
-                if (Native::IsRegularFile(path))
-                    return Open(path); // the first folder that has the file decides
+                bool isFile = false;
+                void* const library = Open(folder + Native::kSeparator + name, isFile);
+                if (isFile)
+                    return library;
             }
         } catch (...) {
         }

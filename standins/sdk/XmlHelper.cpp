@@ -1,16 +1,22 @@
 #include "platform/sdk/XmlHelper.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "os/RegularFile.h"
 #include "standins/sdk/CallRecord.h"
+#include "standins/sdk/KeptParserContext.h"
 #include "translator/XmlSafety.h"
 
 namespace sornsdk_cm_infra {
@@ -25,23 +31,154 @@ constexpr int kCallerOptions = XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARS
 /// Options every parse gets: no network access, no reports.
 constexpr int kForcedOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-// Parses bytes into a complete document, or null.
-xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context)
+// The calling thread's kept parser context (see KeptParserContext.h).
+class KeptContext {
+public:
+    KeptContext() noexcept = default;
+    ~KeptContext() { Drop(); }
+    KeptContext(const KeptContext&) = delete;
+    KeptContext& operator=(const KeptContext&) = delete;
+
+    /// A context for one parse with options, or null when none can be had.
+    /// kept tells whether it is the kept one; any other is the caller's to free.
+    xmlParserCtxtPtr Take(int options, bool& kept) noexcept
+    {
+        kept = false;
+        // A context allocates and frees through libxml2's memory functions of
+        // the moment; while a host has others in place, the kept one rests.
+        if (mContext && !SameMemoryFunctions())
+            return xmlNewParserCtxt();
+        // Options leave marks on a context (its SAX handlers): one per set.
+        if (mContext && options != mOptions)
+            Drop();
+        if (!mContext) {
+            mContext = xmlNewParserCtxt();
+            if (!mContext)
+                return nullptr;
+            mOptions = options;
+            mUses = 0;
+            xmlMemGet(&mFree, &mMalloc, &mRealloc, &mStrdup);
+        }
+        kept = true;
+        return mContext;
+    }
+
+    /// Ends the parse on context: keeps the kept one for the next parse while
+    /// it went well and stays within bounds, frees it otherwise.
+    void Give(xmlParserCtxtPtr context, bool kept, bool clean) noexcept
+    {
+        if (!kept) {
+            xmlFreeParserCtxt(context);
+            return;
+        }
+        ++mUses;
+        if (!clean || mUses >= kKeptContextParses || Oversized())
+            Drop();
+    }
+
+    void Drop() noexcept
+    {
+        // Freed only through the functions that allocated it; else left alone.
+        if (mContext && SameMemoryFunctions())
+            xmlFreeParserCtxt(mContext);
+        mContext = nullptr;
+        mUses = 0;
+    }
+
+    int Uses() const noexcept { return mContext ? mUses : 0; }
+
+private:
+    // Whether the context came out of its last parse holding more than a kept
+    // one may: a large dictionary, or tables grown for a document's many
+    // attributes on one element, namespaces or nesting.
+    bool Oversized() const noexcept
+    {
+        const int tables[] = {mContext->maxatts, mContext->nsMax, mContext->nodeMax, mContext->nameMax,
+                              mContext->spaceMax};
+        for (const int entries : tables)
+            if (entries > kKeptTableEntries)
+                return true;
+        return !mContext->dict || xmlDictGetUsage(mContext->dict) > kKeptDictionaryBytes;
+    }
+
+    bool SameMemoryFunctions() const noexcept
+    {
+        xmlFreeFunc free = nullptr;
+        xmlMallocFunc malloc = nullptr;
+        xmlReallocFunc realloc = nullptr;
+        xmlStrdupFunc strdup = nullptr;
+        xmlMemGet(&free, &malloc, &realloc, &strdup);
+        return free == mFree && malloc == mMalloc && realloc == mRealloc && strdup == mStrdup;
+    }
+
+    xmlParserCtxtPtr mContext = nullptr;
+    int mOptions = 0; // the options it parses with
+    int mUses = 0;    // parses it has served
+    // libxml2's memory functions when it was made.
+    xmlFreeFunc mFree = nullptr;
+    xmlMallocFunc mMalloc = nullptr;
+    xmlReallocFunc mRealloc = nullptr;
+    xmlStrdupFunc mStrdup = nullptr;
+};
+
+#if defined(_WIN32)
+// Windows runs no destructor of a DLL's thread_local object when the thread
+// ends (mingw-w64's runtime never does), but a fiber-local slot's callback runs
+// then: the thread's context lives on the heap behind such a slot.
+void WINAPI FreeKept(void* kept) { delete static_cast<KeptContext*>(kept); }
+
+/// The calling thread's kept context; null when none can be had.
+KeptContext* ThreadKept() noexcept
 {
-    xmlParserCtxtPtr own = context ? nullptr : xmlNewParserCtxt();
-    xmlParserCtxtPtr parser = context ? context : own;
+    static const DWORD slot = FlsAlloc(FreeKept);
+    if (slot == FLS_OUT_OF_INDEXES)
+        return nullptr;
+    auto* kept = static_cast<KeptContext*>(FlsGetValue(slot));
+    if (!kept) {
+        kept = new (std::nothrow) KeptContext;
+        if (kept && !FlsSetValue(slot, kept)) {
+            delete kept;
+            kept = nullptr;
+        }
+    }
+    return kept;
+}
+#else
+/// The calling thread's kept context, freed when the thread ends.
+KeptContext* ThreadKept() noexcept
+{
+    thread_local KeptContext kept;
+    return &kept;
+}
+#endif
+
+// Parses bytes into a complete document, or null. Without a context of the
+// caller's, a document of up to kKeptDocumentBytes parses on the thread's kept
+// context, without a dictionary shared with the document (the document's names
+// are its own, so freeing it takes no lock).
+xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context, const Xml::QuietLibxml2& quiet)
+{
+    bool kept = false;
+    // A long document parses on a context of its own with the dictionary its
+    // names then share: per name that saves more than the lock costs per parse.
+    const bool own = !context && bytes.size() > kKeptDocumentBytes;
+    KeptContext* const keeper = context || own ? nullptr : ThreadKept();
+    xmlParserCtxtPtr parser = context ? context : keeper ? keeper->Take(options, kept) : xmlNewParserCtxt();
     if (!parser)
         return nullptr;
     // A context starts with the host's process defaults (entity substitution,
     // DTD loading, validation) as option bits that the options given to the
     // read only add to; clearing them keeps those defaults out of this parse.
     parser->options = 0;
+    const int noDictionary = keeper ? XML_PARSE_NODICT : 0;
     xmlDocPtr doc = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                      (options & kCallerOptions) | kForcedOptions);
+                                      (options & kCallerOptions) | kForcedOptions | noDictionary);
     // libxml2 may run out of memory and still call a partial document well-formed.
     const bool complete = doc && parser->wellFormed && parser->errNo != XML_ERR_NO_MEMORY;
-    if (own)
-        xmlFreeParserCtxt(own);
+    if (keeper)
+        keeper->Give(parser, kept, complete && !quiet.OutOfMemory());
+    else if (!context)
+        xmlFreeParserCtxt(parser);
     if (complete)
         return doc;
     xmlFreeDoc(doc);
@@ -60,7 +197,7 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
         xmlDocPtr doc = nullptr;
         {
             const Xml::QuietLibxml2 quiet;
-            doc = Parse(bytes, options, context);
+            doc = Parse(bytes, options, context, quiet);
             if (doc && quiet.OutOfMemory()) {
                 xmlFreeDoc(doc);
                 doc = nullptr;
@@ -90,6 +227,14 @@ KString XmlHelper::getStringProp(_xmlNode* node, const char* name, const char* d
         const char* text = defaultValue ? defaultValue : "";
         return KString(text, std::strlen(text));
     }
+    // Most attributes are one text node: their text needs no copy of its own.
+    const xmlNode* const only = attribute->children;
+    if (only && only->type == XML_TEXT_NODE && !only->next) {
+        const char* const text = reinterpret_cast<const char*>(only->content);
+        const std::size_t length = text ? std::strlen(text) : 0;
+        if (length < Xml::kMaxDocumentBytes)
+            return KString(text ? text : "", length);
+    }
     std::string text;
     if (!Xml::AttributeText(attribute, text))
         throw std::length_error("attribute text cannot be read in full");
@@ -100,6 +245,18 @@ void XmlHelper::freeXmlDoc(_xmlNode* node) noexcept
 {
     if (node)
         xmlFreeDoc(node->doc);
+}
+
+void DropKeptParserContext() noexcept
+{
+    if (KeptContext* const kept = ThreadKept())
+        kept->Drop();
+}
+
+int KeptParserContextUses() noexcept
+{
+    const KeptContext* const kept = ThreadKept();
+    return kept ? kept->Uses() : 0;
 }
 
 } // namespace sornsdk_cm_infra

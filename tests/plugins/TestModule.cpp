@@ -1,6 +1,8 @@
 // A translation module for tests. One source builds every variant; the
 // SORN_PLUGIN_* defines leave entry points out or change their answers.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -182,6 +184,13 @@ MODULE_ENTRY bool KelInitialize()
     if (!SornTestAbsentDependencyAnswer())
         return false;
 #endif
+    // A child process (the sample host) reports its calls through a file the test names.
+    if (const char* record = std::getenv("SORN_TEST_INIT_RECORD")) {
+        if (std::FILE* file = std::fopen(record, "a")) {
+            std::fputs("KelInitialize\n", file);
+            std::fclose(file);
+        }
+    }
     Probe& probe = Probe::Get();
     if (probe.onInitialize)
         probe.onInitialize();

@@ -1,0 +1,94 @@
+// Throughput of separate translators on separate threads, each with its own
+// device, asset and bindings document, against a CPU-only ceiling measured
+// beside them: a loop of arithmetic that touches no memory, so that it scales
+// with the cores the machine gives this run and with nothing else. Each runs on
+// 1, 2, 4, 8 threads and on all cores; items_per_second is the total over the
+// threads, in real time.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "bench/BenchSetup.h"
+#include "bench/Ratios.h"
+
+namespace SornBench {
+
+namespace {
+
+using Kel::Sorn::SornAssetTranslator;
+
+/// What one thread translates with: nothing of it is shared with another thread.
+struct ThreadTranslator {
+    explicit ThreadTranslator(int thread)
+        : material(Setup::Get().MaterialBoundTo(
+              Setup::Get().WriteBindings("thread" + std::to_string(thread) + ".xml", thread)))
+    {
+    }
+
+    Kel::Devices::VirtualDevice device;
+    SornAssetTranslator translator{device};
+    std::unique_ptr<Asset> material;
+    Asset light;
+};
+
+void Material(benchmark::State& state)
+{
+    ThreadTranslator own(state.thread_index());
+    if (!own.translator.TranslateMaterial(*own.material)) // loads the module: not measured
+        state.SkipWithError("the material translation answers null");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(own.translator.TranslateMaterial(*own.material));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void CachedLight(benchmark::State& state)
+{
+    ThreadTranslator own(state.thread_index());
+    if (!own.translator.TranslateLight(own.light))
+        state.SkipWithError("the light translation answers null");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(own.translator.TranslateLight(own.light));
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The ceiling: 64 rounds of a xorshift step per iteration, all in registers.
+void CpuOnly(benchmark::State& state)
+{
+    std::uint64_t value = 0x9E3779B97F4A7C15u + static_cast<std::uint64_t>(state.thread_index());
+    for (auto _ : state) {
+        for (int round = 0; round < 64; ++round) {
+            value ^= value << 13;
+            value ^= value >> 7;
+            value ^= value << 17;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Register(const char* name, void (*function)(benchmark::State&))
+{
+    auto* benchmark = benchmark::RegisterBenchmark(name, function)->UseRealTime();
+    for (int threads : ThreadCounts())
+        benchmark->Threads(threads);
+}
+
+const bool gRegistered = (Register("Threads/Material", Material), Register("Threads/CachedLight", CachedLight),
+                          Register("Threads/CpuOnly", CpuOnly), true);
+
+} // namespace
+
+std::vector<int> ThreadCounts()
+{
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    std::set<int> counts{1, 2, 4, 8};
+    if (cores > 0)
+        counts.insert(cores);
+    return {counts.begin(), counts.end()};
+}
+
+} // namespace SornBench

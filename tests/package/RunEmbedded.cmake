@@ -1,0 +1,48 @@
+# cmake -DMODE=subdirectory|fetchcontent -DBUILD_TYPE=<type or empty> -DSOURCE=<checkout>
+#       -DWORK=<folder> [-DGENERATOR=<generator>] [-DTOOLCHAIN=<file>] [-DEMULATOR=<runner>]
+#       [-DLIBXML2_WINDOWS_DIR=<folder>] -P RunEmbedded.cmake
+# Configures, builds and runs the embedding host in WORK; any failed step, or a
+# library output left in the host's own bin/ or lib/, fails with a message.
+foreach(required MODE SOURCE WORK)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "RunEmbedded.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status})")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(configure ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/embedding -B ${WORK}
+  -DSORN_EMBED_MODE=${MODE} -DSORN_EMBED_SOURCE=${SOURCE} -DHOST_EXPECTED_BUILD_TYPE=${BUILD_TYPE})
+if(GENERATOR)
+  list(APPEND configure -G ${GENERATOR})
+endif()
+if(BUILD_TYPE)
+  list(APPEND configure -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+endif()
+if(TOOLCHAIN)
+  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
+if(LIBXML2_WINDOWS_DIR)
+  list(APPEND configure -DSORN_LIBXML2_WINDOWS_DIR=${LIBXML2_WINDOWS_DIR})
+endif()
+run_step("configuring the ${MODE} host" ${configure})
+run_step("building the ${MODE} host" ${CMAKE_COMMAND} --build ${WORK})
+
+# The library's binaries stay below its own binary folder.
+foreach(folder bin lib)
+  if(EXISTS ${WORK}/${folder})
+    message(FATAL_ERROR "the library wrote into the host's binary root: ${WORK}/${folder}")
+  endif()
+endforeach()
+
+file(GLOB host ${WORK}/host-bin/sorn-embedded-host*)
+if(NOT host)
+  message(FATAL_ERROR "no host program in ${WORK}/host-bin")
+endif()
+run_step("running the ${MODE} host" ${EMULATOR} ${host})
