@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the 64-bit Windows binaries in the MSVC C++ ABI (cmake/msvc/) and runs
-# the whole test suite under Wine, then installs the package and builds and
-# runs a host against it with the same toolchain. Installs what is missing;
+# the whole test suite under Wine, the hosts that build the library in their
+# own tree, then installs the package and builds and runs a host against it
+# with the same toolchain. Installs what is missing;
 # build-windows-msvc/ is reused, and so are libc++'s sources and the libxml2
 # built inside it.
 set -euo pipefail
@@ -16,9 +17,14 @@ step() {
 }
 
 build=build-windows-msvc
+jobs=${SORN_JOBS:-$(nproc)}
 [ -f $build/CMakeCache.txt ] || step "configure (libc++'s sources, libxml2)" cmake --preset windows-msvc
-step "build" cmake --build --preset windows-msvc -j"${SORN_JOBS:-$(nproc)}"
-step "tests under Wine" cmake/wine-ctest.sh $build -j"${SORN_JOBS:-$(nproc)}"
+[ -z "${SORN_WARNINGS_AS_ERRORS:-}" ] || cmake $build -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" >/dev/null
+step "build" cmake --build --preset windows-msvc -j"$jobs"
+step "tests under Wine" cmake/wine-ctest.sh $build -j"$jobs" -LE package
+# Hosts that build the library in their own tree with the same toolchain.
+cmake $build -DSORN_BUILD_PACKAGE_TESTS=ON >/dev/null
+step "embedding hosts under Wine" cmake/wine-ctest.sh $build -L package -j2
 
 # The installed package, consumed by a host built with the same toolchain; the
 # host's build reuses the libc++ sources already fetched.
@@ -26,7 +32,14 @@ export WINEPREFIX=$PWD/$build/wineprefix
 trap 'wineserver -k 2>/dev/null || true' EXIT
 package=$PWD/$build/package
 rm -rf "$package"
-cmake --install $build --prefix "$package/prefix" >/dev/null
+# Installed component by component; Runtime holds the DLL, the libxml2 it links and its licence only.
+for component in Runtime Development Standins; do
+    cmake --install $build --prefix "$package/prefix" --component "$component" >/dev/null
+done
+cmake --install $build --prefix "$package/runtime" --component Runtime >/dev/null
+runtime=$(cd "$package/runtime" && find . -type f | sort | tr '\n' ' ')
+[ "$runtime" = "./bin/KelSorn-2_7.dll ./bin/libxml2.dll ./share/doc/KelSorn/LICENSE " ] ||
+    { echo "windows-msvc: Runtime holds $runtime" >&2; exit 1; }
 echo "windows-msvc: package $(du -sh "$package/prefix" | cut -f1) installed"
 cmake -S samples/consumer -B "$package/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/msvc/x86_64-windows-msvc.cmake" -DCMAKE_FIND_ROOT_PATH="$package/prefix" \
