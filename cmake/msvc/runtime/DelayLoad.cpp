@@ -1,6 +1,9 @@
 // __delayLoadHelper2: what the linker's delay-load thunks call on the first call
 // of a delay-loaded function. The thunk keeps the argument registers (integer
-// and XMM0-3) around this call and jumps to the address answered.
+// and XMM0-3) around this call and jumps to the address answered. lld's thunk
+// keeps XMM0 and XMM1 where the callee's home space is, so the entry point
+// below gives the binder a home space of its own: a compiler free to spill
+// there would otherwise change a float first or second argument.
 #include <delayimp.h>
 #include <windows.h>
 
@@ -59,7 +62,24 @@ HMODULE Module(DelayLoadInfo& info, HMODULE* stored)
 
 } // namespace
 
-extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* importSlot)
+// The entry point: a frame of home space, then the binder.
+asm(R"(
+    .text
+    .globl __delayLoadHelper2
+    .def __delayLoadHelper2; .scl 2; .type 32; .endef
+    .seh_proc __delayLoadHelper2
+__delayLoadHelper2:
+    subq $0x28, %rsp
+    .seh_stackalloc 0x28
+    .seh_endprologue
+    callq SornBindDelayImport
+    nop
+    addq $0x28, %rsp
+    retq
+    .seh_endproc
+)");
+
+extern "C" FARPROC WINAPI SornBindDelayImport(PCImgDelayDescr descriptor, FARPROC* importSlot)
 {
     DelayLoadInfo info = {};
     info.cb = sizeof info;
