@@ -29,14 +29,14 @@ public:
 
     void GetValue(std::int64_t index, UTF8String& value) const override
     {
-        ++mAsset.mValueReads;
+        mAsset.mValueReads.fetch_add(1, std::memory_order_relaxed);
         if (index >= 0 && static_cast<std::size_t>(index) < mAsset.mEntries.size())
             value = mAsset.mEntries[static_cast<std::size_t>(index)].value.c_str();
     }
 
     void Release() const override
     {
-        ++mAsset.mListReleases;
+        mAsset.mListReleases.fetch_add(1, std::memory_order_relaxed);
         delete this;
     }
 
@@ -78,7 +78,7 @@ void Asset::SetDescription(std::string kind, std::string name, std::string file)
 
 const IImplementationList* Asset::GetImplementationList() const
 {
-    ++mListQueries;
+    mListQueries.fetch_add(1, std::memory_order_relaxed);
     if (!mHasImplementations)
         return nullptr;
     return new List(*this);
@@ -86,7 +86,7 @@ const IImplementationList* Asset::GetImplementationList() const
 
 bool Asset::GetTypeInfo(UTF8String& type, UTF8String& subtype) const
 {
-    ++mTypeInfoQueries;
+    mTypeInfoQueries.fetch_add(1, std::memory_order_relaxed);
     if (!mHasTypeInfo)
         return false;
     type = mType.c_str();
@@ -96,7 +96,7 @@ bool Asset::GetTypeInfo(UTF8String& type, UTF8String& subtype) const
 
 bool Asset::GetKeyword(std::int64_t index, UTF8String& keyword, UTF8String& value) const
 {
-    ++mKeywordQueries;
+    mKeywordQueries.fetch_add(1, std::memory_order_relaxed);
     if (index < 0 || static_cast<std::size_t>(index) >= mKeywords.size())
         return false;
     keyword = mKeywords[static_cast<std::size_t>(index)].keyword.c_str();

@@ -1,6 +1,7 @@
 // The stand-in asset library: in-memory assets and a resolver that maps an
 // implementation value to a file inside the library's root folder.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,12 +52,12 @@ public:
     const std::string& File() const noexcept { return mFile; }
     const std::vector<std::shared_ptr<const Asset>>& Textures() const noexcept { return mTextures; }
 
-    int ListQueries() const noexcept { return mListQueries; }
-    int ListReleases() const noexcept { return mListReleases; }
-    int TypeInfoQueries() const noexcept { return mTypeInfoQueries; }
-    int KeywordQueries() const noexcept { return mKeywordQueries; }
+    int ListQueries() const noexcept { return mListQueries.load(std::memory_order_relaxed); }
+    int ListReleases() const noexcept { return mListReleases.load(std::memory_order_relaxed); }
+    int TypeInfoQueries() const noexcept { return mTypeInfoQueries.load(std::memory_order_relaxed); }
+    int KeywordQueries() const noexcept { return mKeywordQueries.load(std::memory_order_relaxed); }
     /// Entry values read through the lists handed out.
-    int ValueReads() const noexcept { return mValueReads; }
+    int ValueReads() const noexcept { return mValueReads.load(std::memory_order_relaxed); }
 
 private:
     class List;
@@ -73,11 +74,13 @@ private:
     std::string mName;
     std::string mFile;
 
-    mutable int mListQueries = 0;
-    mutable int mListReleases = 0;
-    mutable int mTypeInfoQueries = 0;
-    mutable int mKeywordQueries = 0;
-    mutable int mValueReads = 0;
+    // Counted for tests; a texture asset shared by materials is queried from
+    // the threads that translate them.
+    mutable std::atomic<int> mListQueries{0};
+    mutable std::atomic<int> mListReleases{0};
+    mutable std::atomic<int> mTypeInfoQueries{0};
+    mutable std::atomic<int> mKeywordQueries{0};
+    mutable std::atomic<int> mValueReads{0};
 };
 
 /// The stand-in library manager's settings.
