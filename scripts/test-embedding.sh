@@ -20,7 +20,7 @@ fail() {
 }
 # Every file and link below a prefix, relative to it.
 listing() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
-version=$(sed -n 's/^#define KELSORN_VERSION_STRING "\(.*\)"$/\1/p' build/generated/translator/Version.h)
+version=$(sed -n 's/^#define KELSORN_VERSION_STRING "\(.*\)"$/\1/p' build/generated/KelSorn/translator/Version.h)
 major=${version%%.*}
 [ -n "$version" ] || fail "no version in the generated header"
 
