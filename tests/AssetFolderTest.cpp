@@ -5,8 +5,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/core/UTF8String.h"
-#include "standins/assets/AssetFolder.h"
+#include "KelSorn/platform/core/UTF8String.h"
+#include "KelSorn/standins/assets/AssetFolder.h"
 
 namespace {
 

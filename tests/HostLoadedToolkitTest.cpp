@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "os/DynamicLibrary.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "tests/support/PluginEnvironment.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/ToolkitRecord.h"
-#include "translator/KelSorn.h"
-#include "translator/TarvoBinding.h"
+#include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "KelSorn/tests/support/TempFolder.h"
+#include "KelSorn/tests/support/ToolkitRecord.h"
+#include "KelSorn/translator/KelSorn.h"
+#include "KelSorn/translator/TarvoBinding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "standins/assets/AssetFolder.h"
+#include "KelSorn/standins/assets/AssetFolder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "os/RegularFile.h"
+#include "KelSorn/os/RegularFile.h"
 
 namespace norvane {
 namespace platform {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "standins/assets/AssetFolder.h"
-#include "standins/devices/PluginFolders.h"
-#include "standins/devices/VirtualDevice.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/standins/assets/AssetFolder.h"
+#include "KelSorn/standins/devices/PluginFolders.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/translator/KelSorn.h"
 
 namespace {
 
