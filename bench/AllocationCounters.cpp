@@ -1,4 +1,4 @@
-#include "bench/AllocationCounters.h"
+#include "KelSorn/bench/AllocationCounters.h"
 
 #include <cstdlib>
 #include <new>

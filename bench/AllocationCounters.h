@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/objects/Allocator.h"
+#include "KelSorn/platform/objects/Allocator.h"
 
 namespace SornBench {
 

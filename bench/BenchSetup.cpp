@@ -1,4 +1,4 @@
-#include "bench/BenchSetup.h"
+#include "KelSorn/bench/BenchSetup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <random>
 
-#include "platform/devices/PluginHandler.h"
-#include "platform/objects/UString.h"
-#include "standins/devices/PluginFolders.h"
+#include "KelSorn/platform/devices/PluginHandler.h"
+#include "KelSorn/platform/objects/UString.h"
+#include "KelSorn/standins/devices/PluginFolders.h"
 
 namespace SornBench {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "modules/ModuleContract.h"
-#include "platform/devices/PluginHandler.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/platform/devices/PluginHandler.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/translator/KelSorn.h"
 
 namespace SornBench {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "bench/AllocationCounters.h"
-#include "bench/BenchSetup.h"
+#include "KelSorn/bench/AllocationCounters.h"
+#include "KelSorn/bench/BenchSetup.h"
 
 namespace {
 

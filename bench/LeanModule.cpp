@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "modules/ModuleContract.h"
-#include "platform/assets/AssetInstance.h"
-#include "platform/devices/Device.h"
-#include "platform/objects/UString.h"
-#include "samples/module/TextureMapRecording.h"
+#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/platform/assets/AssetInstance.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/platform/objects/UString.h"
+#include "KelSorn/samples/module/TextureMapRecording.h"
 
 #if defined(_WIN32)
 #define LEAN_ENTRY extern "C" __declspec(dllexport)

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchSetup.h"
-#include "bench/Ratios.h"
+#include "KelSorn/bench/BenchSetup.h"
+#include "KelSorn/bench/Ratios.h"
 
 namespace {
 

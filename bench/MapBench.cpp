@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "containers/ProceduralTextureMap.h"
-#include "samples/module/TextureMapRecording.h"
+#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/samples/module/TextureMapRecording.h"
 
 namespace SornBench {
 

@@ -29,10 +29,10 @@
 #include <memory>
 #include <string>
 
-#include "bench/AllocationCounters.h"
-#include "bench/BenchSetup.h"
-#include "standins/sdk/KeptParserContext.h"
-#include "standins/tarvo/Recorder.h"
+#include "KelSorn/bench/AllocationCounters.h"
+#include "KelSorn/bench/BenchSetup.h"
+#include "KelSorn/standins/sdk/KeptParserContext.h"
+#include "KelSorn/standins/tarvo/Recorder.h"
 
 namespace SornBench {
 

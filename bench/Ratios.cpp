@@ -1,6 +1,6 @@
-#include "bench/Ratios.h"
+#include "KelSorn/bench/Ratios.h"
 
-#include "bench/BenchSetup.h"
+#include "KelSorn/bench/BenchSetup.h"
 
 namespace SornBench {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "bench/BenchSetup.h"
-#include "bench/Ratios.h"
+#include "KelSorn/bench/BenchSetup.h"
+#include "KelSorn/bench/Ratios.h"
 
 namespace SornBench {
 

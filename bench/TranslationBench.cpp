@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "bench/AllocationCounters.h"
-#include "bench/BenchSetup.h"
-#include "bench/Ratios.h"
-#include "modules/ObjModelAllocator.h"
+#include "KelSorn/bench/AllocationCounters.h"
+#include "KelSorn/bench/BenchSetup.h"
+#include "KelSorn/bench/Ratios.h"
+#include "KelSorn/modules/ObjModelAllocator.h"
 
 namespace SornBench {
 

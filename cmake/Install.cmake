@@ -22,10 +22,11 @@ if(TARGET SornSdk)
   list(APPEND platform_libraries SornSdk)
 endif()
 
+# Headers are installed below include/KelSorn and included as "KelSorn/...".
 # Each library carries the version its file name ends with (-2_7: 2.7); the
 # translator library its full version.
 foreach(library KelSorn ${platform_libraries})
-  target_include_directories(${library} PUBLIC $<INSTALL_INTERFACE:${SORN_INSTALL_INCLUDEDIR}>)
+  target_include_directories(${library} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   get_target_property(name ${library} OUTPUT_NAME)
   string(REGEX MATCH "-([0-9]+)_([0-9]+)$" suffix "${name}")
   set(version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
@@ -68,7 +69,7 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/KelSorn COMPONENT
 # The library's headers with the platform declarations they include.
 install(FILES options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/options COMPONENT Development)
 install(FILES translator/Export.h translator/Implementation.h translator/KelSorn.h translator/SornAssetTranslator.h
-  ${SORN_GENERATED_INCLUDE_DIR}/translator/Version.h
+  ${SORN_GENERATED_INCLUDE_DIR}/KelSorn/translator/Version.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/translator COMPONENT Development)
 install(FILES modules/ModuleContract.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/modules COMPONENT Development)
 install(FILES containers/HashMap.h containers/ProceduralTextureMap.h
@@ -110,7 +111,7 @@ if(NOT WIN32)
   endforeach()
   file(GENERATE OUTPUT ${SORN_PACKAGE_DIR}/kelsorn.pc CONTENT "prefix=\${pcfiledir}/${pc_to_prefix}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
-includedir=\${prefix}/${SORN_INSTALL_INCLUDEDIR}
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
 
 Name: KelSorn
 Description: Asset translator library

@@ -1,8 +1,8 @@
 # The library's version, from project(): a generated header that the library
-# and its hosts compile (translator/Version.h, installed with the others), and
+# and its hosts compile (KelSorn/translator/Version.h, installed with the others), and
 # on Windows the DLL's version resource.
 set(SORN_GENERATED_INCLUDE_DIR ${PROJECT_BINARY_DIR}/generated)
-configure_file(${PROJECT_SOURCE_DIR}/translator/Version.h.in ${SORN_GENERATED_INCLUDE_DIR}/translator/Version.h @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/translator/Version.h.in ${SORN_GENERATED_INCLUDE_DIR}/KelSorn/translator/Version.h @ONLY)
 target_include_directories(KelSorn PUBLIC $<BUILD_INTERFACE:${SORN_GENERATED_INCLUDE_DIR}>)
 if(WIN32)
   enable_language(RC)

@@ -10,8 +10,8 @@
 #include <new>
 #include <type_traits>
 
-#include "platform/objects/Allocator.h"
-#include "platform/objects/IClone.h"
+#include "KelSorn/platform/objects/Allocator.h"
+#include "KelSorn/platform/objects/IClone.h"
 
 namespace Kel {
 namespace Objects {

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 
-#include "containers/HashMap.h"
-#include "platform/tarvo/Toolkit.h"
+#include "KelSorn/containers/HashMap.h"
+#include "KelSorn/platform/tarvo/Toolkit.h"
 
 namespace Kel {
 namespace Objects {

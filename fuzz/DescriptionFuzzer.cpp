@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/WriteFile.h"
-#include "standins/assets/AssetFolder.h"
+#include "KelSorn/fuzz/WriteFile.h"
+#include "KelSorn/standins/assets/AssetFolder.h"
 
 namespace {
 

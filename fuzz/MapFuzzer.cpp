@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/CountingAllocator.h"
-#include "tests/support/MapTools.h"
+#include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/MapTools.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "modules/Module.h"
+#include "KelSorn/modules/Module.h"
 
 #include <cstring>
 
-#include "modules/PeerCall.h"
-#include "platform/assets/AssetInstance.h"
-#include "platform/core/UTF8String.h"
+#include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/platform/assets/AssetInstance.h"
+#include "KelSorn/platform/core/UTF8String.h"
 
 namespace Kel {
 namespace Sorn {

@@ -3,9 +3,9 @@
 #pragma once
 #include <string_view>
 
-#include "modules/ModuleContract.h"
-#include "modules/ObjModelAllocator.h"
-#include "platform/devices/PluginHandler.h"
+#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/modules/ObjModelAllocator.h"
+#include "KelSorn/platform/devices/PluginHandler.h"
 
 namespace Kel {
 namespace Sorn {

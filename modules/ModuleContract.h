@@ -2,9 +2,9 @@
 // its translation functions and the names of its entry points. Modules include
 // this header and export the entry points with C linkage.
 #pragma once
-#include "platform/Forward.h"
-#include "platform/core/Units.h"
-#include "platform/tarvo/Toolkit.h"
+#include "KelSorn/platform/Forward.h"
+#include "KelSorn/platform/core/Units.h"
+#include "KelSorn/platform/tarvo/Toolkit.h"
 
 namespace Kel {
 namespace Sorn {

@@ -1,11 +1,11 @@
-#include "modules/ModuleRegistry.h"
+#include "KelSorn/modules/ModuleRegistry.h"
 
 #include <cstring>
 
-#include "modules/Module.h"
-#include "modules/PeerCall.h"
-#include "platform/objects/OS.h"
-#include "platform/objects/UString.h"
+#include "KelSorn/modules/Module.h"
+#include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/platform/objects/OS.h"
+#include "KelSorn/platform/objects/UString.h"
 
 namespace Kel {
 namespace Sorn {

@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "modules/ObjModelAllocator.h"
+#include "KelSorn/modules/ObjModelAllocator.h"
 
 namespace Kel {
 namespace Sorn {

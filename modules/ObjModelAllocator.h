@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/objects/Allocator.h"
+#include "KelSorn/platform/objects/Allocator.h"
 
 namespace Kel {
 namespace Sorn {

@@ -1,4 +1,4 @@
-#include "options/TranslationOptions.h"
+#include "KelSorn/options/TranslationOptions.h"
 
 #include <cstddef>
 

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/core/Units.h"
-#include "platform/objects/KString.h"
-#include "platform/objects/Vec3.h"
-#include "translator/Export.h"
+#include "KelSorn/platform/core/Units.h"
+#include "KelSorn/platform/objects/KString.h"
+#include "KelSorn/platform/objects/Vec3.h"
+#include "KelSorn/translator/Export.h"
 
 namespace Kel {
 namespace Sorn {

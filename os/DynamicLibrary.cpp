@@ -1,4 +1,4 @@
-#include "os/DynamicLibrary.h"
+#include "KelSorn/os/DynamicLibrary.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "os/RegularFile.h"
+#include "KelSorn/os/RegularFile.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -4,7 +4,9 @@
 # add_subdirectory and through FetchContent), then installs each component into
 # a prefix of its own and checks what each holds; builds the sample consumer
 # from Runtime and Development alone against platform libraries found by their
-# file names; and runs sorn-host from a full installation with Host and Sample.
+# file names; builds a host whose own platform/, options/ and translator/
+# headers come first on its include path against a full installation; and runs
+# sorn-host from a full installation with Host and Sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -20,7 +22,7 @@ fail() {
 }
 # Every file and link below a prefix, relative to it.
 listing() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
-version=$(sed -n 's/^#define KELSORN_VERSION_STRING "\(.*\)"$/\1/p' build/generated/translator/Version.h)
+version=$(sed -n 's/^#define KELSORN_VERSION_STRING "\(.*\)"$/\1/p' build/generated/KelSorn/translator/Version.h)
 major=${version%%.*}
 [ -n "$version" ] || fail "no version in the generated header"
 
@@ -63,7 +65,7 @@ cmake --install build --prefix "$out/host-prefix" --component Development >/dev/
 cp -a "$out/Standins" "$out/platform"
 rm -rf "$out/platform/lib/cmake"
 consumer=(cmake -S samples/consumer -G Ninja -DCMAKE_PREFIX_PATH="$out/host-prefix"
-    -DCMAKE_CXX_FLAGS="-I$out/platform/include/KelSorn")
+    -DCMAKE_CXX_FLAGS="-I$out/platform/include")
 if "${consumer[@]}" -B "$out/no-platform" >"$out/no-platform.log" 2>&1; then
     fail "the package was found without any platform libraries"
 fi
@@ -73,8 +75,13 @@ cmake --build "$out/platform-consumer"
 # The loader finds the platform's libraries where a platform keeps them: on its path.
 LD_LIBRARY_PATH="$out/platform/lib" "$out/platform-consumer/sorn-consumer"
 
-# sorn-host from a full installation with Host and Sample added.
+# A host with headers named like the library's, against a full installation.
 cmake --install build --prefix "$out/full" >/dev/null
+cmake -S tests/package/colliding -B "$out/colliding" -G Ninja -DCMAKE_PREFIX_PATH="$out/full" >/dev/null
+cmake --build "$out/colliding"
+"$out/colliding/sorn-colliding-host"
+
+# sorn-host from the same installation with Host and Sample added.
 cmake --install build --prefix "$out/full" --component Host >/dev/null
 cmake --install build --prefix "$out/full" --component Sample >/dev/null
 summary=$("$out/full/bin/sorn-host" | grep '^Summary: ')

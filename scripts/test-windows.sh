@@ -35,7 +35,11 @@ cmake --install build-windows --prefix "$package/runtime" --component Runtime >/
 runtime=$(cd "$package/runtime" && find . -type f | sort | tr '\n' ' ')
 [ "$runtime" = "./bin/KelSorn-2_7.dll ./bin/libxml2.dll ./share/doc/KelSorn/LICENSE " ] || { echo "windows: Runtime holds $runtime" >&2; exit 1; }
 echo "windows: package $(du -sh "$package/prefix" | cut -f1) installed"
-cmake -S samples/consumer -B "$package/consumer" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_FIND_ROOT_PATH="$package/prefix" >/dev/null
-cmake --build "$package/consumer"
-WINEPATH="Z:$package/prefix/bin" cmake/wine-run.sh "$WINEPREFIX" "$package/consumer/sorn-consumer.exe"
+# The sample consumer, and a host whose own platform/, options/ and translator/
+# headers come first on its include path.
+for consumer in samples/consumer:sorn-consumer tests/package/colliding:sorn-colliding-host; do
+    cmake -S "${consumer%%:*}" -B "$package/${consumer##*:}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_FIND_ROOT_PATH="$package/prefix" >/dev/null
+    cmake --build "$package/${consumer##*:}"
+    WINEPATH="Z:$package/prefix/bin" cmake/wine-run.sh "$WINEPREFIX" "$package/${consumer##*:}/${consumer##*:}.exe"
+done

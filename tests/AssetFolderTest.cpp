@@ -11,8 +11,8 @@
 #include <windows.h>
 #endif
 
-#include "platform/core/UTF8String.h"
-#include "standins/assets/AssetFolder.h"
+#include "KelSorn/platform/core/UTF8String.h"
+#include "KelSorn/standins/assets/AssetFolder.h"
 
 namespace {
 

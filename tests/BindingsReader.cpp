@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "standins/assets/Asset.h"
-#include "standins/sdk/CallRecord.h"
-#include "tests/support/ImplementationAnswer.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/sdk/CallRecord.h"
+#include "KelSorn/tests/support/ImplementationAnswer.h"
 
 namespace {
 

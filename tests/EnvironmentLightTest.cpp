@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "os/DynamicLibrary.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "tests/support/CountingAllocator.h"
-#include "tests/support/PluginEnvironment.h"
-#include "translator/KelSorn.h"
-#include "translator/TarvoBinding.h"
+#include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "KelSorn/translator/KelSorn.h"
+#include "KelSorn/translator/TarvoBinding.h"
 
 #if SORN_TEST_WITH_TOOLKIT
-#include "standins/tarvo/Recorder.h"
+#include "KelSorn/standins/tarvo/Recorder.h"
 #endif
 
 namespace {

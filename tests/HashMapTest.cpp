@@ -1,7 +1,7 @@
 // The procedural texture map: bucket rule, redistribution, index order, list
 // growth and shrinking, copies, and every failure of the object model's
 // allocator, with each block given back.
-#include "containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/ProceduralTextureMap.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/devices/Device.h"
-#include "standins/assets/Asset.h"
-#include "tests/support/CountingAllocator.h"
-#include "tests/support/MapTools.h"
-#include "tests/plugins/MapPeer.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/MapTools.h"
+#include "KelSorn/tests/plugins/MapPeer.h"
 
 namespace {
 

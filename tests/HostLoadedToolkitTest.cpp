@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "os/DynamicLibrary.h"
-#include "tests/support/ToolkitRecord.h"
-#include "tests/support/ToolkitScene.h"
-#include "translator/TarvoBinding.h"
+#include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/tests/support/ToolkitRecord.h"
+#include "KelSorn/tests/support/ToolkitScene.h"
+#include "KelSorn/translator/TarvoBinding.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ImplementationAnswer.h"
-#include "tests/support/LoopbackListener.h"
-#include "tests/support/TempFolder.h"
+#include "KelSorn/tests/support/ChildProcess.h"
+#include "KelSorn/tests/support/ImplementationAnswer.h"
+#include "KelSorn/tests/support/LoopbackListener.h"
+#include "KelSorn/tests/support/TempFolder.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TempFolder.h"
+#include "KelSorn/tests/support/ChildProcess.h"
+#include "KelSorn/tests/support/TempFolder.h"
 
 namespace {
 

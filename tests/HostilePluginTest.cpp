@@ -15,11 +15,11 @@
 #include <functional>
 #include <string>
 
-#include "modules/ModuleContract.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "tests/support/PluginEnvironment.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "KelSorn/translator/KelSorn.h"
 
 namespace {
 

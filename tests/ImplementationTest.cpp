@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "standins/assets/Asset.h"
-#include "standins/sdk/CallRecord.h"
-#include "tests/support/CountingAllocator.h"
-#include "tests/support/ImplementationAnswer.h"
-#include "tests/support/LoopbackListener.h"
-#include "tests/support/StderrCapture.h"
-#include "tests/support/TempFolder.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/sdk/CallRecord.h"
+#include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/ImplementationAnswer.h"
+#include "KelSorn/tests/support/LoopbackListener.h"
+#include "KelSorn/tests/support/StderrCapture.h"
+#include "KelSorn/tests/support/TempFolder.h"
+#include "KelSorn/translator/KelSorn.h"
 
 namespace {
 

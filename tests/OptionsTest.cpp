@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "options/TranslationOptions.h"
+#include "KelSorn/options/TranslationOptions.h"
 
 namespace {
 

@@ -11,20 +11,20 @@
 #include <thread>
 #include <vector>
 
-#include "modules/Module.h"
-#include "modules/ModuleRegistry.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "standins/sdk/KeptParserContext.h"
-#include "standins/tarvo/Recorder.h"
-#include "tests/support/AllocationSweep.h"
-#include "tests/support/GlobalHeap.h"
-#include "tests/support/MapTools.h"
-#include "tests/support/PluginEnvironment.h"
-#include "tests/support/StderrCapture.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/XmlAllocator.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/modules/Module.h"
+#include "KelSorn/modules/ModuleRegistry.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/standins/sdk/KeptParserContext.h"
+#include "KelSorn/standins/tarvo/Recorder.h"
+#include "KelSorn/tests/support/AllocationSweep.h"
+#include "KelSorn/tests/support/GlobalHeap.h"
+#include "KelSorn/tests/support/MapTools.h"
+#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "KelSorn/tests/support/StderrCapture.h"
+#include "KelSorn/tests/support/TempFolder.h"
+#include "KelSorn/tests/support/XmlAllocator.h"
+#include "KelSorn/translator/KelSorn.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The lazy toolkit binding, on bindings of its own over chosen folders: what it
 // forwards, how it behaves without a usable toolkit, and its first bind under
 // concurrent calls.
-#include "translator/TarvoBinding.h"
+#include "KelSorn/translator/TarvoBinding.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +13,19 @@
 #include <thread>
 #include <vector>
 
-#include "containers/ProceduralTextureMap.h"
-#include "os/DynamicLibrary.h"
-#include "platform/devices/Device.h"
-#include "standins/assets/Asset.h"
-#include "standins/tarvo/Recorder.h"
-#include "tests/support/ToolkitRecord.h"
+#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/tarvo/Recorder.h"
+#include "KelSorn/tests/support/ToolkitRecord.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "tests/support/ChildProcess.h"
+#include "KelSorn/tests/support/ChildProcess.h"
 #endif
 
 namespace {

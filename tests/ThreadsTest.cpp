@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices/Device.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "tests/support/PluginEnvironment.h"
-#include "tests/support/TempFolder.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "KelSorn/tests/support/TempFolder.h"
+#include "KelSorn/translator/KelSorn.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // and frees what it lent, and the translator and other modules go on working.
 #include <gtest/gtest.h>
 
-#include "platform/devices/Device.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "standins/tarvo/Recorder.h"
-#include "tests/support/CountingAllocator.h"
-#include "tests/support/PluginEnvironment.h"
-#include "tests/support/TempFolder.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/standins/tarvo/Recorder.h"
+#include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "KelSorn/tests/support/TempFolder.h"
+#include "KelSorn/translator/KelSorn.h"
 
 namespace {
 

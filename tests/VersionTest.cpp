@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "translator/KelSorn.h"
+#include "KelSorn/translator/KelSorn.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -2,12 +2,12 @@
 // beyond choosing the key and the arguments: environment scene and reflection,
 // light (which also hands its result to the ray-tracing toolkit), scene effect.
 // A translation function that throws answers null.
-#include "modules/Module.h"
-#include "modules/PeerCall.h"
-#include "platform/assets/AssetInstance.h"
-#include "platform/core/UTF8String.h"
-#include "translator/SornAssetTranslator.h"
-#include "translator/TarvoBinding.h"
+#include "KelSorn/modules/Module.h"
+#include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/platform/assets/AssetInstance.h"
+#include "KelSorn/platform/core/UTF8String.h"
+#include "KelSorn/translator/SornAssetTranslator.h"
+#include "KelSorn/translator/TarvoBinding.h"
 
 namespace Kel {
 namespace Sorn {

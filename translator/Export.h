@@ -1,6 +1,6 @@
 // Export macro of the translator library.
 #pragma once
-#include "platform/ApiMacros.h"
+#include "KelSorn/platform/ApiMacros.h"
 
 #if defined(KELSORN_EXPORTS)
 #define SORN_API KEL_DLL_EXPORT

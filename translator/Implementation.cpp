@@ -1,14 +1,14 @@
-#include "translator/Implementation.h"
+#include "KelSorn/translator/Implementation.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 
-#include "os/RegularFile.h"
-#include "platform/assets/AssetInstance.h"
-#include "platform/core/UTF8String.h"
-#include "platform/sdk/XmlHelper.h"
-#include "translator/XmlSafety.h"
+#include "KelSorn/os/RegularFile.h"
+#include "KelSorn/platform/assets/AssetInstance.h"
+#include "KelSorn/platform/core/UTF8String.h"
+#include "KelSorn/platform/sdk/XmlHelper.h"
+#include "KelSorn/translator/XmlSafety.h"
 
 namespace Kel {
 namespace Sorn {

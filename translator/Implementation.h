@@ -1,7 +1,7 @@
 // Reading an asset's implementation binding.
 #pragma once
-#include "platform/Forward.h"
-#include "translator/Export.h"
+#include "KelSorn/platform/Forward.h"
+#include "KelSorn/translator/Export.h"
 
 namespace Kel {
 namespace Sorn {

@@ -1,6 +1,6 @@
 // The translator library's public interface.
 #pragma once
-#include "options/TranslationOptions.h"
-#include "translator/Implementation.h"
-#include "translator/SornAssetTranslator.h"
-#include "translator/Version.h"
+#include "KelSorn/options/TranslationOptions.h"
+#include "KelSorn/translator/Implementation.h"
+#include "KelSorn/translator/SornAssetTranslator.h"
+#include "KelSorn/translator/Version.h"

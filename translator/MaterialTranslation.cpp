@@ -5,17 +5,17 @@
 // map is taken back and destroyed, and the answer is null.
 #include <new>
 
-#include "containers/ProceduralTextureMap.h"
-#include "modules/Module.h"
-#include "modules/ObjModelAllocator.h"
-#include "modules/PeerCall.h"
-#include "platform/assets/AssetInstance.h"
-#include "platform/core/UTF8String.h"
-#include "platform/devices/Device.h"
-#include "platform/objects/UString.h"
-#include "translator/Implementation.h"
-#include "translator/SornAssetTranslator.h"
-#include "translator/TarvoBinding.h"
+#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/modules/Module.h"
+#include "KelSorn/modules/ObjModelAllocator.h"
+#include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/platform/assets/AssetInstance.h"
+#include "KelSorn/platform/core/UTF8String.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/platform/objects/UString.h"
+#include "KelSorn/translator/Implementation.h"
+#include "KelSorn/translator/SornAssetTranslator.h"
+#include "KelSorn/translator/TarvoBinding.h"
 
 namespace Kel {
 namespace Sorn {

@@ -1,8 +1,8 @@
-#include "translator/SornAssetTranslator.h"
+#include "KelSorn/translator/SornAssetTranslator.h"
 
-#include "modules/ModuleContract.h"
-#include "modules/ModuleRegistry.h"
-#include "platform/devices/Device.h"
+#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/modules/ModuleRegistry.h"
+#include "KelSorn/platform/devices/Device.h"
 
 namespace Kel {
 namespace Sorn {

@@ -1,9 +1,9 @@
 // The asset translator: translates asset instances into objects of one device
 // through the translation module, which it loads on first need.
 #pragma once
-#include "options/TranslationOptions.h"
-#include "platform/Forward.h"
-#include "translator/Export.h"
+#include "KelSorn/options/TranslationOptions.h"
+#include "KelSorn/platform/Forward.h"
+#include "KelSorn/translator/Export.h"
 
 namespace Kel {
 namespace Sorn {

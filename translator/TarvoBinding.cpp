@@ -1,8 +1,8 @@
-#include "translator/TarvoBinding.h"
+#include "KelSorn/translator/TarvoBinding.h"
 
 #include <algorithm>
 
-#include "os/DynamicLibrary.h"
+#include "KelSorn/os/DynamicLibrary.h"
 
 namespace Kel {
 namespace Sorn {

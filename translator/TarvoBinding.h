@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "modules/PeerCall.h"
-#include "platform/tarvo/Toolkit.h"
+#include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/platform/tarvo/Toolkit.h"
 
 namespace Kel {
 namespace Sorn {

@@ -6,7 +6,7 @@
 #include <delayimp.h>
 #include <string.h>
 
-#include "translator/TarvoBinding.h"
+#include "KelSorn/translator/TarvoBinding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "translator/Version.h"
+#include "KelSorn/translator/Version.h"
 
 namespace Kel {
 namespace Sorn {

@@ -1,4 +1,4 @@
-#include "translator/XmlSafety.h"
+#include "KelSorn/translator/XmlSafety.h"
 
 #include <libxml/entities.h>
 #include <libxml/globals.h>

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/assets/Export.h"
-#include "platform/core/UTF8String.h"
+#include "KelSorn/platform/assets/Export.h"
+#include "KelSorn/platform/core/UTF8String.h"
 
 namespace norvane {
 namespace platform {

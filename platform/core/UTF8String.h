@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/core/Export.h"
+#include "KelSorn/platform/core/Export.h"
 
 namespace norvane {
 namespace platform {

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/devices/Export.h"
-#include "platform/objects/AAttachable.h"
+#include "KelSorn/platform/devices/Export.h"
+#include "KelSorn/platform/objects/AAttachable.h"
 
 namespace Kel {
 namespace Objects {

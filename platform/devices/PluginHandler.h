@@ -1,7 +1,7 @@
 // The device layer's plug-in handler: loads plug-in libraries by name and
 // looks their entry points up.
 #pragma once
-#include "platform/devices/Export.h"
+#include "KelSorn/platform/devices/Export.h"
 
 namespace Kel {
 namespace Objects {

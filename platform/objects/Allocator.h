@@ -5,7 +5,7 @@
 #include <new>
 #include <type_traits>
 
-#include "platform/objects/Export.h"
+#include "KelSorn/platform/objects/Export.h"
 
 namespace Kel {
 namespace Objects {

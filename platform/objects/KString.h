@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/objects/Export.h"
+#include "KelSorn/platform/objects/Export.h"
 
 namespace Kel {
 namespace Objects {

@@ -1,7 +1,7 @@
 // Interned wide strings: equal texts share one handle, so handles are compared
 // by identity.
 #pragma once
-#include "platform/objects/Export.h"
+#include "KelSorn/platform/objects/Export.h"
 
 namespace Kel {
 namespace Objects {

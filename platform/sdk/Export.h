@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ApiMacros.h"
+#include "KelSorn/platform/ApiMacros.h"
 
 #if defined(SORNSDK_EXPORTS)
 #define SORNSDK_API KEL_DLL_EXPORT

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/sdk/Export.h"
+#include "KelSorn/platform/sdk/Export.h"
 
 struct _xmlNode;
 struct _xmlParserCtxt;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ApiMacros.h"
+#include "KelSorn/platform/ApiMacros.h"
 
 #if defined(KELTARVO_EXPORTS)
 #define KELTARVO_API KEL_DLL_EXPORT

@@ -1,9 +1,9 @@
 // The ray-tracing toolkit: it mirrors rasterised materials and lights for the
 // ray tracer. Hosts and the translator bind it lazily, on the first call.
 #pragma once
-#include "platform/Forward.h"
-#include "platform/core/Units.h"
-#include "platform/tarvo/Export.h"
+#include "KelSorn/platform/Forward.h"
+#include "KelSorn/platform/core/Units.h"
+#include "KelSorn/platform/tarvo/Export.h"
 
 namespace Kel {
 namespace Tarvo {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include <standins/assets/Asset.h>
-#include <standins/devices/PluginFolders.h>
-#include <standins/devices/VirtualDevice.h>
-#include <translator/KelSorn.h>
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/PluginFolders.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/translator/KelSorn.h"
 
 #if !defined(SORN_PACKAGE_VERSION)
 #error "SORN_PACKAGE_VERSION: the package's version, as the build found it"

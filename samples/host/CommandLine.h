@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "samples/host/Settings.h"
+#include "KelSorn/samples/host/Settings.h"
 
 namespace SornHost {
 

@@ -1,4 +1,4 @@
-#include "samples/host/Layout.h"
+#include "KelSorn/samples/host/Layout.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,12 +1,12 @@
-#include "samples/host/ModuleCheck.h"
+#include "KelSorn/samples/host/ModuleCheck.h"
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 
-#include "platform/devices/PluginHandler.h"
-#include "platform/objects/UString.h"
-#include "standins/devices/PluginFolders.h"
+#include "KelSorn/platform/devices/PluginHandler.h"
+#include "KelSorn/platform/objects/UString.h"
+#include "KelSorn/standins/devices/PluginFolders.h"
 
 namespace SornHost {
 

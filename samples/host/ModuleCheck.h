@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "modules/ModuleContract.h"
-#include "platform/devices/PluginHandler.h"
+#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/platform/devices/PluginHandler.h"
 
 namespace SornHost {
 

@@ -1,4 +1,4 @@
-#include "samples/host/Output.h"
+#include "KelSorn/samples/host/Output.h"
 
 #include <cstdio>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "samples/host/Report.h"
+#include "KelSorn/samples/host/Report.h"
 
 namespace SornHost {
 

@@ -1,16 +1,16 @@
-#include "samples/host/Report.h"
+#include "KelSorn/samples/host/Report.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 
-#include "platform/devices/Device.h"
-#include "platform/objects/UString.h"
-#include "samples/host/Settings.h"
-#include "standins/assets/Asset.h"
-#include "standins/devices/VirtualDevice.h"
-#include "standins/tarvo/Recorder.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/platform/objects/UString.h"
+#include "KelSorn/samples/host/Settings.h"
+#include "KelSorn/standins/assets/Asset.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/standins/tarvo/Recorder.h"
+#include "KelSorn/translator/KelSorn.h"
 
 namespace SornHost {
 

@@ -1,4 +1,4 @@
-#include "samples/host/Settings.h"
+#include "KelSorn/samples/host/Settings.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "platform/objects/OS.h"
+#include "KelSorn/platform/objects/OS.h"
 
 namespace SornHost {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "options/TranslationOptions.h"
+#include "KelSorn/options/TranslationOptions.h"
 
 namespace SornHost {
 

@@ -1,10 +1,10 @@
-#include "samples/module/AssetReading.h"
+#include "KelSorn/samples/module/AssetReading.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/core/UTF8String.h"
+#include "KelSorn/platform/core/UTF8String.h"
 
 namespace Kel {
 namespace Mirel {

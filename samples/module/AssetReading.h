@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "platform/assets/AssetInstance.h"
-#include "platform/core/Units.h"
+#include "KelSorn/platform/assets/AssetInstance.h"
+#include "KelSorn/platform/core/Units.h"
 
 namespace Kel {
 namespace Mirel {

@@ -1,11 +1,11 @@
 // Environment functions, keyed by the environment's kind: a scene fragment and
 // a reflection fragment instance each.
-#include "options/TranslationOptions.h"
-#include "platform/devices/Device.h"
-#include "platform/objects/KString.h"
-#include "samples/module/AssetReading.h"
-#include "samples/module/Names.h"
-#include "samples/module/Translations.h"
+#include "KelSorn/options/TranslationOptions.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/platform/objects/KString.h"
+#include "KelSorn/samples/module/AssetReading.h"
+#include "KelSorn/samples/module/Names.h"
+#include "KelSorn/samples/module/Translations.h"
 
 namespace Kel {
 namespace Mirel {

@@ -1,6 +1,6 @@
-#include "samples/module/Names.h"
+#include "KelSorn/samples/module/Names.h"
 
-#include "platform/objects/UString.h"
+#include "KelSorn/platform/objects/UString.h"
 
 namespace Kel {
 namespace Mirel {

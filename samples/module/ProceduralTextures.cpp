@@ -1,4 +1,4 @@
-#include "samples/module/ProceduralTextures.h"
+#include "KelSorn/samples/module/ProceduralTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "options/TranslationOptions.h"
-#include "platform/devices/Device.h"
-#include "samples/module/AssetReading.h"
-#include "samples/module/TextureMapRecording.h"
+#include "KelSorn/options/TranslationOptions.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/samples/module/AssetReading.h"
+#include "KelSorn/samples/module/TextureMapRecording.h"
 
 namespace Kel {
 namespace Mirel {

@@ -1,6 +1,6 @@
 // The textures the sample module generates for a material's texture assets.
 #pragma once
-#include "modules/ModuleContract.h"
+#include "KelSorn/modules/ModuleContract.h"
 
 namespace Kel {
 namespace Mirel {

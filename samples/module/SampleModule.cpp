@@ -2,9 +2,9 @@
 // translator asks for onto the module's translation functions.
 #include <cstring>
 
-#include "samples/module/Names.h"
-#include "samples/module/ProceduralTextures.h"
-#include "samples/module/Translations.h"
+#include "KelSorn/samples/module/Names.h"
+#include "KelSorn/samples/module/ProceduralTextures.h"
+#include "KelSorn/samples/module/Translations.h"
 
 #if defined(_WIN32)
 #define MIREL_ENTRY extern "C" __declspec(dllexport)

@@ -1,9 +1,9 @@
 // Scene-effect functions, keyed by the effect name the scene asset gives.
-#include "options/TranslationOptions.h"
-#include "platform/devices/Device.h"
-#include "samples/module/AssetReading.h"
-#include "samples/module/Names.h"
-#include "samples/module/Translations.h"
+#include "KelSorn/options/TranslationOptions.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/samples/module/AssetReading.h"
+#include "KelSorn/samples/module/Names.h"
+#include "KelSorn/samples/module/Translations.h"
 
 namespace Kel {
 namespace Mirel {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/ProceduralTextureMap.h"
 
 namespace Kel {
 namespace Mirel {

@@ -1,7 +1,7 @@
 // The sample module's translation functions, by kind. SampleModule.cpp maps
 // the keys the translator asks for onto them.
 #pragma once
-#include "modules/ModuleContract.h"
+#include "KelSorn/modules/ModuleContract.h"
 
 namespace Kel {
 namespace Mirel {

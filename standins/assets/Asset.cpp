@@ -1,9 +1,9 @@
-#include "standins/assets/Asset.h"
+#include "KelSorn/standins/assets/Asset.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "os/RegularFile.h"
+#include "KelSorn/os/RegularFile.h"
 
 namespace norvane {
 namespace platform {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/assets/AssetInstance.h"
+#include "KelSorn/platform/assets/AssetInstance.h"
 
 namespace norvane {
 namespace platform {

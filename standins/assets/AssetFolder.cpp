@@ -1,4 +1,4 @@
-#include "standins/assets/AssetFolder.h"
+#include "KelSorn/standins/assets/AssetFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "os/RegularFile.h"
+#include "KelSorn/os/RegularFile.h"
 
 #if !defined(_WIN32)
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "platform/core/UTF8String.h"
+#include "KelSorn/platform/core/UTF8String.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/PluginHandler.h"
+#include "KelSorn/platform/devices/PluginHandler.h"
 
 namespace Kel {
 namespace Devices {

@@ -1,13 +1,13 @@
-#include "platform/devices/PluginHandler.h"
+#include "KelSorn/platform/devices/PluginHandler.h"
 
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "os/DynamicLibrary.h"
-#include "platform/objects/UString.h"
-#include "standins/devices/PluginFolders.h"
+#include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/platform/objects/UString.h"
+#include "KelSorn/standins/devices/PluginFolders.h"
 
 namespace Kel {
 namespace Devices {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/Device.h"
+#include "KelSorn/platform/devices/Device.h"
 
 namespace Kel {
 namespace Devices {

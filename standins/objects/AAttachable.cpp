@@ -1,4 +1,4 @@
-#include "platform/objects/AAttachable.h"
+#include "KelSorn/platform/objects/AAttachable.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
-#include "platform/objects/Allocator.h"
+#include "KelSorn/platform/objects/Allocator.h"
 
 #include <atomic>
 #include <cstdlib>
 
-#include "standins/objects/AllocatorCounters.h"
+#include "KelSorn/standins/objects/AllocatorCounters.h"
 
 namespace Kel {
 namespace Objects {

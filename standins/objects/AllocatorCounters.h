@@ -1,6 +1,6 @@
 // What the stand-in object model counts, for tests.
 #pragma once
-#include "platform/objects/Export.h"
+#include "KelSorn/platform/objects/Export.h"
 
 namespace Kel {
 namespace Objects {

@@ -1,4 +1,4 @@
-#include "platform/objects/KString.h"
+#include "KelSorn/platform/objects/KString.h"
 
 #include <cwchar>
 #include <utility>

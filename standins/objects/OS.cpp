@@ -1,4 +1,4 @@
-#include "platform/objects/OS.h"
+#include "KelSorn/platform/objects/OS.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "platform/objects/UString.h"
+#include "KelSorn/platform/objects/UString.h"
 
-#include "standins/objects/UStringCounters.h"
+#include "KelSorn/standins/objects/UStringCounters.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "standins/sdk/CallRecord.h"
+#include "KelSorn/standins/sdk/CallRecord.h"
 
 #include <mutex>
 

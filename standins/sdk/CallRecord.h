@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/sdk/Export.h"
+#include "KelSorn/platform/sdk/Export.h"
 
 struct _xmlParserCtxt;
 

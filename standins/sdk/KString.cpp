@@ -1,4 +1,4 @@
-#include "platform/sdk/XmlHelper.h"
+#include "KelSorn/platform/sdk/XmlHelper.h"
 
 #include <cstring>
 #include <utility>

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/sdk/Export.h"
+#include "KelSorn/platform/sdk/Export.h"
 
 namespace sornsdk_cm_infra {
 

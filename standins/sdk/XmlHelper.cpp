@@ -1,4 +1,4 @@
-#include "platform/sdk/XmlHelper.h"
+#include "KelSorn/platform/sdk/XmlHelper.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -14,10 +14,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "os/RegularFile.h"
-#include "standins/sdk/CallRecord.h"
-#include "standins/sdk/KeptParserContext.h"
-#include "translator/XmlSafety.h"
+#include "KelSorn/os/RegularFile.h"
+#include "KelSorn/standins/sdk/CallRecord.h"
+#include "KelSorn/standins/sdk/KeptParserContext.h"
+#include "KelSorn/translator/XmlSafety.h"
 
 namespace sornsdk_cm_infra {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Units.h"
-#include "platform/tarvo/Toolkit.h"
+#include "KelSorn/platform/core/Units.h"
+#include "KelSorn/platform/tarvo/Toolkit.h"
 
 namespace Kel {
 namespace Tarvo {

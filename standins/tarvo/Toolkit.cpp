@@ -1,13 +1,13 @@
 // The stand-in ray-tracing toolkit: it renders nothing, records every call and
 // answers what the test asked for.
-#include "platform/tarvo/Toolkit.h"
+#include "KelSorn/platform/tarvo/Toolkit.h"
 
 #include <mutex>
 #include <stdexcept>
 
-#include "containers/HashMap.h"
-#include "platform/core/UTF8String.h"
-#include "standins/tarvo/Recorder.h"
+#include "KelSorn/containers/HashMap.h"
+#include "KelSorn/platform/core/UTF8String.h"
+#include "KelSorn/standins/tarvo/Recorder.h"
 
 namespace Kel {
 namespace Tarvo {

@@ -2,14 +2,14 @@
 // shows, with no protection of its own. Tests run the translator library
 // against it, in place of the default SDK, to show that what keeps a hostile
 // bindings document harmless is the library's own doing.
-#include "platform/sdk/XmlHelper.h"
+#include "KelSorn/platform/sdk/XmlHelper.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstring>
 
-#include "standins/sdk/CallRecord.h"
+#include "KelSorn/standins/sdk/CallRecord.h"
 
 namespace sornsdk_cm_infra {
 

@@ -1,8 +1,8 @@
-#include "tests/plugins/MapPeer.h"
+#include "KelSorn/tests/plugins/MapPeer.h"
 
 #include <cstdint>
 
-#include "platform/objects/Allocator.h"
+#include "KelSorn/platform/objects/Allocator.h"
 
 // The peer reaches the library's objects through declarations of its own, as a
 // library built elsewhere does: the sanitizer's check of an object's dynamic

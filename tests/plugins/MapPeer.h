@@ -2,7 +2,7 @@
 // layout, as a module or toolkit built elsewhere does: it never sees the map's
 // header, and calls the map's virtual operations by their slot order.
 #pragma once
-#include "platform/ApiMacros.h"
+#include "KelSorn/platform/ApiMacros.h"
 
 #if defined(SORNMAPPEER_EXPORTS)
 #define SORNMAPPEER_API KEL_DLL_EXPORT

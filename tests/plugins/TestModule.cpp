@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "containers/ProceduralTextureMap.h"
-#include "modules/ModuleContract.h"
-#include "platform/devices/Device.h"
-#include "platform/objects/UString.h"
-#include "tests/support/Probe.h"
+#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/platform/objects/UString.h"
+#include "KelSorn/tests/support/Probe.h"
 
 using namespace Kel;
 using namespace Kel::Sorn;

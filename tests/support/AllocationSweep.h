@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/CountingAllocator.h"
 
 namespace SornTest {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/objects/Allocator.h"
-#include "tests/support/BlockLedger.h"
+#include "KelSorn/platform/objects/Allocator.h"
+#include "KelSorn/tests/support/BlockLedger.h"
 
 namespace SornTest {
 

@@ -1,5 +1,5 @@
 // A source of its own, so that no caller is compiled beside these definitions.
-#include "tests/support/GlobalHeap.h"
+#include "KelSorn/tests/support/GlobalHeap.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/assets/AssetInstance.h"
-#include "platform/core/UTF8String.h"
-#include "translator/Implementation.h"
+#include "KelSorn/platform/assets/AssetInstance.h"
+#include "KelSorn/platform/core/UTF8String.h"
+#include "KelSorn/translator/Implementation.h"
 
 namespace SornTest {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "containers/ProceduralTextureMap.h"
-#include "platform/devices/Device.h"
+#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/platform/devices/Device.h"
 
 namespace SornTest {
 namespace MapTools {

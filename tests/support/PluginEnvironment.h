@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/PluginHandler.h"
-#include "platform/objects/UString.h"
-#include "standins/devices/PluginFolders.h"
-#include "tests/support/Probe.h"
+#include "KelSorn/platform/devices/PluginHandler.h"
+#include "KelSorn/platform/objects/UString.h"
+#include "KelSorn/standins/devices/PluginFolders.h"
+#include "KelSorn/tests/support/Probe.h"
 
 namespace SornTest {
 

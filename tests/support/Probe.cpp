@@ -1,4 +1,4 @@
-#include "tests/support/Probe.h"
+#include "KelSorn/tests/support/Probe.h"
 
 namespace SornTest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ApiMacros.h"
+#include "KelSorn/platform/ApiMacros.h"
 
 #if defined(SORNPROBE_EXPORTS)
 #define SORNPROBE_API KEL_DLL_EXPORT

@@ -3,8 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "os/DynamicLibrary.h"
-#include "standins/tarvo/Recorder.h"
+#include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/standins/tarvo/Recorder.h"
 
 namespace SornTest {
 

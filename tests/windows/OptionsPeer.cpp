@@ -1,4 +1,4 @@
-#include "tests/windows/OptionsPeer.h"
+#include "KelSorn/tests/windows/OptionsPeer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // as a module built with Microsoft's compiler does: it never sees the record's
 // header, and calls its virtual operations by their slot order.
 #pragma once
-#include "platform/ApiMacros.h"
+#include "KelSorn/platform/ApiMacros.h"
 
 #if defined(SORNOPTIONSPEER_EXPORTS)
 #define SORNOPTIONSPEER_API KEL_DLL_EXPORT

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "options/TranslationOptions.h"
-#include "tests/windows/OptionsPeer.h"
+#include "KelSorn/options/TranslationOptions.h"
+#include "KelSorn/tests/windows/OptionsPeer.h"
 
 namespace {
 

@@ -1,16 +1,19 @@
 // The embedding host: translates the sample asset library's materials with the
 // sample module and checks that the loaded library answers the version this
-// program was compiled with. Exits 0 when both hold.
+// program was compiled with, and that its own headers named like the library's
+// are the ones it got. Exits 0 when all hold.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "standins/assets/AssetFolder.h"
-#include "standins/devices/PluginFolders.h"
-#include "standins/devices/VirtualDevice.h"
-#include "translator/KelSorn.h"
+#include "KelSorn/standins/assets/AssetFolder.h"
+#include "KelSorn/standins/devices/PluginFolders.h"
+#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "KelSorn/translator/KelSorn.h"
+
+#include "HostHeaders.h"
 
 namespace {
 
@@ -42,7 +45,8 @@ int main()
     const bool sameVersion = loaded.Major == KELSORN_VERSION_MAJOR && loaded.Minor == KELSORN_VERSION_MINOR &&
                              loaded.Patch == KELSORN_VERSION_PATCH &&
                              std::strcmp(loaded.Text, KELSORN_VERSION_STRING) == 0;
-    const bool ok = translated == kTranslatableMaterials && sameVersion && device.ReferenceCount() == 0;
+    const bool ok = translated == kTranslatableMaterials && sameVersion && device.ReferenceCount() == 0 &&
+                    host::OwnHeadersIncluded();
     std::printf("embedded host: %d materials translated, library %s (built against %s): %s\n", translated,
                 loaded.Text, KELSORN_VERSION_STRING, ok ? "ok" : "FAILED");
     return ok ? 0 : 1;
