@@ -1,12 +1,13 @@
-// Runs the benchmarks, then prints the ratios the goals are stated in, every
-// one taken from this run. With --check it exits 1 when a goal is missed or
-// could not be measured.
+// Runs the benchmarks, then those that goals are judged on again, then prints
+// the ratios the goals are stated in, every one taken from this run. With
+// --check it exits 1 when a goal is missed or could not be measured.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,17 @@ using SornBench::Goal;
 using SornBench::Quantity;
 using SornBench::Row;
 
-/// One benchmark's figures: one value per repetition, in the order they ran.
+/// One benchmark's figures in one round: one value per repetition, in the order they ran.
 struct Series {
     std::vector<double> nanoseconds;
     std::map<std::string, std::vector<double>> counters;
 };
+
+/// Rounds in all for the benchmarks a goal is judged on: the first run of
+/// everything and further runs of those alone. A goal is judged on the median
+/// of its ratio over the rounds, each ratio taken within one round, so a busy
+/// spell of the machine moves one round's figure and not the verdict.
+constexpr int kGoalRounds = 3;
 
 // Shows the runs as the command line asks (console, JSON, CSV): the aggregates
 // alone for a repeated benchmark. Keeps every repetition for the ratios.
@@ -31,8 +38,20 @@ class CollectingReporter final : public benchmark::BenchmarkReporter {
 public:
     CollectingReporter() : mDisplay(benchmark::CreateDefaultDisplayReporter()) {}
 
-    bool ReportContext(const Context& context) override { return mDisplay->ReportContext(context); }
-    void Finalize() override { mDisplay->Finalize(); }
+    bool ReportContext(const Context& context) override { return mQuiet || mDisplay->ReportContext(context); }
+    void Finalize() override
+    {
+        if (!mQuiet)
+            mDisplay->Finalize();
+    }
+
+    /// Starts the next round; its runs are kept but not shown.
+    void NextRound()
+    {
+        ++mRound;
+        mQuiet = true;
+    }
+    int Rounds() const { return mRound + 1; }
 
     /// Whether the runs go out as the console table (anything else is for programs).
     bool IsConsole() const { return dynamic_cast<benchmark::ConsoleReporter*>(mDisplay) != nullptr; }
@@ -46,7 +65,9 @@ public:
                 shown.push_back(run);
             if (run.error_occurred)
                 continue;
-            Series& series = mSeries[run.run_name.str()];
+            std::vector<Series>& rounds = mSeries[run.run_name.str()];
+            rounds.resize(static_cast<std::size_t>(mRound) + 1);
+            Series& series = rounds.back();
             // Repetitions come first; a median stands in for them only when
             // they were not reported (--benchmark_report_aggregates_only).
             if (aggregate && (run.aggregate_name != "median" || !series.nanoseconds.empty()))
@@ -55,20 +76,21 @@ public:
             for (const auto& [counter, value] : run.counters)
                 series.counters[counter].push_back(value.value);
         }
-        if (!shown.empty())
+        if (!shown.empty() && !mQuiet)
             mDisplay->ReportRuns(shown);
     }
 
-    /// The values of a quantity, one per repetition; empty when it did not run.
-    std::vector<double> Values(const Quantity& quantity) const
+    /// The values of a quantity in round, one per repetition; empty when it did not run then.
+    std::vector<double> Values(const Quantity& quantity, int round) const
     {
         const auto found = mSeries.find(quantity.benchmark);
-        if (found == mSeries.end())
+        if (found == mSeries.end() || static_cast<std::size_t>(round) >= found->second.size())
             return {};
+        const Series& series = found->second[static_cast<std::size_t>(round)];
         if (quantity.counter.empty())
-            return found->second.nanoseconds;
-        const auto counter = found->second.counters.find(quantity.counter);
-        return counter == found->second.counters.end() ? std::vector<double>() : counter->second;
+            return series.nanoseconds;
+        const auto counter = series.counters.find(quantity.counter);
+        return counter == series.counters.end() ? std::vector<double>() : counter->second;
     }
 
 private:
@@ -87,7 +109,9 @@ private:
     }
 
     benchmark::BenchmarkReporter* mDisplay; // owned by the benchmark library
-    std::map<std::string, Series> mSeries;
+    std::map<std::string, std::vector<Series>> mSeries; // by round
+    int mRound = 0;
+    bool mQuiet = false; // the further rounds are not shown
 };
 
 double Median(std::vector<double> values)
@@ -97,8 +121,9 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-/// A row's figure: its formula over the medians, and the lowest and highest
-/// value the formula takes over the repetitions paired by their index.
+/// A row's figure: the median over the rounds of its formula over each
+/// round's medians, and the lowest and highest value the formula takes over the
+/// repetitions paired by their index within a round.
 struct Figure {
     bool measured = false;
     double median = 0.0;
@@ -107,13 +132,14 @@ struct Figure {
     double first = 0.0; // median of the first quantity, printed beside the ratio
 };
 
-Figure Evaluate(const Row& row, const CollectingReporter& results)
+/// The figure of one round; its median is that round's formula over its medians.
+Figure EvaluateRound(const Row& row, const CollectingReporter& results, int round)
 {
     Figure figure;
     std::vector<std::vector<double>> values;
     std::size_t repetitions = static_cast<std::size_t>(-1);
     for (const Quantity& quantity : row.quantities) {
-        values.push_back(results.Values(quantity));
+        values.push_back(results.Values(quantity, round));
         repetitions = std::min(repetitions, values.back().size());
         if (values.back().empty() || Median(values.back()) <= 0.0)
             return figure;
@@ -133,6 +159,28 @@ Figure Evaluate(const Row& row, const CollectingReporter& results)
         figure.low = std::min(figure.low, value);
         figure.high = std::max(figure.high, value);
     }
+    return figure;
+}
+
+Figure Evaluate(const Row& row, const CollectingReporter& results)
+{
+    Figure figure;
+    std::vector<double> ratios;
+    std::vector<double> firsts;
+    for (int round = 0; round < results.Rounds(); ++round) {
+        const Figure one = EvaluateRound(row, results, round);
+        if (!one.measured)
+            continue;
+        figure.low = ratios.empty() ? one.low : std::min(figure.low, one.low);
+        figure.high = ratios.empty() ? one.high : std::max(figure.high, one.high);
+        ratios.push_back(one.median);
+        firsts.push_back(one.first);
+    }
+    if (ratios.empty())
+        return figure;
+    figure.measured = true;
+    figure.median = Median(ratios);
+    figure.first = Median(firsts);
     return figure;
 }
 
@@ -163,7 +211,9 @@ std::string Amount(double value, bool time)
 /// Prints every row by section; answers the number of goals missed.
 int PrintRatios(const std::vector<Row>& rows, const CollectingReporter& results, std::FILE* out)
 {
-    std::fprintf(out, "\nRatios, all from this run: median (lowest-highest over the repetitions) [goal]\n");
+    std::fprintf(out, "\nRatios, all from this run: median (lowest-highest over the repetitions) [goal]\n"
+                      "A goal's ratio is the median of the ratios of %d rounds, each taken within its round\n",
+                 results.Rounds());
     std::string section;
     int goals = 0;
     int missed = 0;
@@ -196,6 +246,31 @@ int PrintRatios(const std::vector<Row>& rows, const CollectingReporter& results,
     return missed;
 }
 
+// "^(a|b)$" for the benchmarks that the goal rows measure and that ran in the
+// first round (a filter given on the command line still holds); empty when none.
+std::string GoalFilter(const std::vector<Row>& rows, const CollectingReporter& results)
+{
+    std::set<std::string> names;
+    for (const Row& row : rows) {
+        if (row.goal == Goal::kNone)
+            continue;
+        for (const Quantity& quantity : row.quantities) {
+            if (!results.Values(quantity, 0).empty())
+                names.insert(quantity.benchmark);
+        }
+    }
+    std::string filter;
+    for (const std::string& name : names) {
+        filter += filter.empty() ? "^(" : "|";
+        for (const char c : name) {
+            if (std::strchr(".[]{}()*+?^$|\\", c))
+                filter += '\\';
+            filter += c;
+        }
+    }
+    return filter.empty() ? filter : filter + ")$";
+}
+
 /// Takes --check out of the arguments; answers whether it was there.
 bool TakeCheckFlag(int& argc, char** argv)
 {
@@ -222,8 +297,14 @@ int main(int argc, char** argv)
     SornBench::Setup::Get(); // loads the module before any measurement
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::vector<Row> rows = SornBench::RatioRows();
+    const std::string goals = GoalFilter(rows, reporter);
+    for (int round = 1; round < kGoalRounds && !goals.empty(); ++round) {
+        reporter.NextRound();
+        benchmark::RunSpecifiedBenchmarks(&reporter, goals);
+    }
     benchmark::Shutdown();
     // Beside JSON or CSV on stdout, the ratios go to stderr.
-    const int missed = PrintRatios(SornBench::RatioRows(), reporter, reporter.IsConsole() ? stdout : stderr);
+    const int missed = PrintRatios(rows, reporter, reporter.IsConsole() ? stdout : stderr);
     return check && missed > 0 ? 1 : 0;
 }

@@ -1,6 +1,8 @@
 // One loaded translation module: its entry points and, per kind of
 // translation, the functions its getters answered.
 #pragma once
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "KelSorn/modules/ModuleContract.h"
@@ -21,6 +23,17 @@ public:
         if (mLastKey.data() && key == mLastKey)
             return mLastFunction;
         return Search(key);
+    }
+
+    /// The function of the entry found last when its key is the text up to
+    /// text's first NUL, else null. text is NUL-terminated at text[bound] or
+    /// before, so the text is not measured first.
+    Function FindLast(const char* text, std::size_t bound) const noexcept
+    {
+        const std::size_t size = mLastKey.size();
+        if (mLastKey.data() && size <= bound && text[size] == '\0' && std::memcmp(text, mLastKey.data(), size) == 0)
+            return mLastFunction;
+        return nullptr;
     }
 
     /// Records function under a copy of key. Throws std::bad_alloc when the
@@ -77,6 +90,13 @@ public:
     /// As above, for a key whose length is known; key.data() is NUL-terminated at key.size().
     LightTranslationFunction LookupLightFunction(std::string_view key);
     SceneEffectTranslationFunction LookupSceneEffectFunction(const char* key);
+    /// As above, for key text NUL-terminated at key[bound] or before (a
+    /// string's text and length): a repeated key is not measured first.
+    SceneEffectTranslationFunction LookupSceneEffectFunction(const char* key, std::size_t bound)
+    {
+        const SceneEffectTranslationFunction last = mSceneEffectCache.FindLast(key, bound);
+        return last ? last : LookupSceneEffectFunction(key);
+    }
 
     /// The handle the plug-in handler answered for the module.
     Devices::PluginHandle Plugin() const noexcept { return mPlugin; }

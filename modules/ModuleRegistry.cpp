@@ -59,13 +59,6 @@ Module* ModuleRegistry::GetModule(const char* fileName)
     return fileName ? GetModule(std::string_view(fileName, std::strlen(fileName))) : nullptr;
 }
 
-Module* ModuleRegistry::GetModule(std::string_view fileName)
-{
-    if (mLastName.data() && fileName == mLastName)
-        return mLastModule;
-    return FindOrLoad(fileName);
-}
-
 Module* ModuleRegistry::FindOrLoad(std::string_view fileName)
 {
     const auto found = mModules.find(fileName);

@@ -26,8 +26,14 @@ public:
     /// made from inside a first load (by the plug-in handler or the module) may
     /// record the name first; the outer load then answers that record.
     Module* GetModule(const char* fileName);
-    /// As above, for a name whose length is known.
-    Module* GetModule(std::string_view fileName);
+    /// As above, for a name whose length is known. Inline, so that a constant
+    /// name's repeat is a comparison of known length.
+    Module* GetModule(std::string_view fileName)
+    {
+        if (mLastName.data() && fileName == mLastName)
+            return mLastModule;
+        return FindOrLoad(fileName);
+    }
 
 private:
     // Out of line, so that the repeated name's path stays a comparison and a return.

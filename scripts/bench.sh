@@ -2,7 +2,10 @@
 # Installs what is missing, builds, runs each benchmark five times, interleaved
 # in random order so that a busy spell of the machine spreads over all, and
 # prints the ratios between them (medians of this one run, with the lowest and
-# highest value over the repetitions). Arguments go to sorn-bench after the
+# highest value over the repetitions). The benchmarks that goals are judged on
+# run in two further rounds, each interleaved the same way; a goal's ratio is
+# the median of its three ratios, each taken within one round, so that one busy
+# spell cannot decide a verdict. Arguments go to sorn-bench after the
 # defaults, so they win: --benchmark_filter=Cached, --benchmark_repetitions=1,
 # --benchmark_format=json (the ratios then go to stderr). With --check the
 # script exits non-zero when a goal is missed or could not be measured.

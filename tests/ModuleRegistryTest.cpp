@@ -97,6 +97,35 @@ TEST(TranslationFunctionCacheTest, EveryLookupAnswersItsOwnKeysValue)
     EXPECT_EQ(cache.Find("More0"), &more[0]);
 }
 
+// FindLast matches the text up to its first NUL against the entry found last,
+// reading no further than the bound.
+TEST(TranslationFunctionCacheTest, FindLastMatchesTheTextUpToItsNul)
+{
+    static const int fog = 0;
+    static const int empty = 0;
+    Kel::Sorn::TranslationFunctionCache<const int*> cache;
+    EXPECT_EQ(cache.FindLast("", 0), nullptr) << "nothing found yet";
+    cache.Record("", &empty);
+    cache.Record("Fog", &fog); // recorded last, so remembered
+    const struct {
+        std::string text; // NUL-terminated at text.size() by std::string
+        const int* value;
+    } lookups[] = {
+        {"Fog", &fog},
+        {std::string("Fog\0x", 5), &fog}, // the key ends at the first NUL
+        {"Fogg", nullptr},
+        {"Fo", nullptr},
+        {"Fig", nullptr},
+        {"", nullptr}, // recorded, but not the entry found last
+    };
+    for (const auto& lookup : lookups)
+        EXPECT_EQ(cache.FindLast(lookup.text.c_str(), lookup.text.size()), lookup.value) << '"' << lookup.text << '"';
+
+    EXPECT_EQ(cache.Find(""), &empty);
+    EXPECT_EQ(cache.FindLast("", 0), &empty);
+    EXPECT_EQ(cache.FindLast("x", 1), nullptr);
+}
+
 TEST_F(ModuleRegistryTest, EachKindHasItsOwnCache)
 {
     Module& module = Loaded();

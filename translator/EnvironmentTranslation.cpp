@@ -71,7 +71,7 @@ Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& as
     UTF8String keyword;
     UTF8String value;
     asset.GetKeyword(0, keyword, value);
-    const SceneEffectTranslationFunction function = module->LookupSceneEffectFunction(keyword.value());
+    const SceneEffectTranslationFunction function = module->LookupSceneEffectFunction(keyword.value(), keyword.length());
     if (!function)
         return nullptr;
     PeerCalls peer;
