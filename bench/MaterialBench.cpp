@@ -11,7 +11,11 @@
 // and errors off, on a parser context kept from one read to the next (a
 // document above 16 KiB on a context of its own, with its dictionary); the
 // first "bindings" element, the first "desc" below it and its two attributes.
-// Material/BindingsFloor leaves out the list, the resolution and the stat.
+// Before the SDK is handed the file's name, the library looks at the file
+// itself, whichever SDK reads it (a deliberate safety step, part of the floor):
+// stat, open, fstat, read to the end, close, and a scan of the bytes for NUL.
+// Material/BindingsFloor leaves out the list, the resolution, the library's look
+// at the file and the stat.
 // Both run on documents of about 200 B (the size of real ones), 10 KB and 1 MB.
 #include <benchmark/benchmark.h>
 
@@ -206,6 +210,15 @@ void BindingsFloor(benchmark::State& state)
     }
 }
 
+// The library's own look at the file before the SDK gets its name.
+bool LibraryFileCheck(const char* file)
+{
+    struct stat named;
+    std::string bytes;
+    return ::stat(file, &named) == 0 && S_ISREG(named.st_mode) && ReadBytes(file, bytes) &&
+           std::memchr(bytes.data(), 0, bytes.size()) == nullptr;
+}
+
 // The material's floor.
 void BindingsFloorWithPathStat(benchmark::State& state)
 {
@@ -215,7 +228,8 @@ void BindingsFloorWithPathStat(benchmark::State& state)
         UTF8String description;
         UTF8String tag;
         struct stat named;
-        benchmark::DoNotOptimize(ResolveBindings(material, file) && ::stat(file.value(), &named) == 0 &&
+        benchmark::DoNotOptimize(ResolveBindings(material, file) && LibraryFileCheck(file.value()) &&
+                                 ::stat(file.value(), &named) == 0 &&
                                  S_ISREG(named.st_mode) && ReadBindingsSafely(file.value(), description, tag));
     }
 }

@@ -64,7 +64,8 @@ void KeyRows(std::vector<Row>& rows)
 void MaterialRows(std::vector<Row>& rows)
 {
     const std::string section = "TranslateMaterial (UseTarvo off) against finding and reading its bindings document";
-    const std::string includes = "floor: list, resolve, stat, open, fstat, read, close, parse, desc, two attributes";
+    const std::string includes = "floor: list, resolve, the library's look at the file (stat, open, fstat, read, close, NUL scan), "
+                                 "then the SDK's stat, open, fstat, read, close, parse, desc, two attributes";
     for (int bytes : {200, 10 * 1024, 1024 * 1024}) {
         const std::string suffix = "/bytes:" + std::to_string(bytes);
         Row row{section, "Material/Translate" + suffix,
@@ -82,7 +83,7 @@ void MaterialRows(std::vector<Row>& rows)
                         Ratio, Goal::kNone, 0.0, what});
     };
     reference("Material/GetImplementation", "the implementation lookup alone");
-    reference("Material/BindingsFloor", "the floor without the list, the resolution and the stat");
+    reference("Material/BindingsFloor", "the floor without the list, the resolution, the library's look and the stat");
     reference("Material/BindingsReadFile", "libxml2 reading the file itself");
 }
 
