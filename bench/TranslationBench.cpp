@@ -27,7 +27,7 @@
 #include "KelSorn/bench/AllocationCounters.h"
 #include "KelSorn/bench/BenchSetup.h"
 #include "KelSorn/bench/Ratios.h"
-#include "KelSorn/modules/ObjModelAllocator.h"
+#include "KelSorn/modules/ByteStringMap.h"
 
 namespace SornBench {
 

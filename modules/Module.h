@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "KelSorn/modules/ModuleContract.h"
-#include "KelSorn/modules/ObjModelAllocator.h"
+#include "KelSorn/modules/ByteStringMap.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
 
 namespace Kel {

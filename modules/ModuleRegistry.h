@@ -3,7 +3,8 @@
 #pragma once
 #include <string_view>
 
-#include "KelSorn/modules/ObjModelAllocator.h"
+#include "KelSorn/modules/ByteStringMap.h"
+#include "KelSorn/modules/ObjModelPtr.h"
 
 namespace Kel {
 namespace Sorn {

@@ -7,7 +7,7 @@
 
 #include "KelSorn/containers/ProceduralTextureMap.h"
 #include "KelSorn/modules/Module.h"
-#include "KelSorn/modules/ObjModelAllocator.h"
+#include "KelSorn/modules/ObjModelPtr.h"
 #include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/core/UTF8String.h"
