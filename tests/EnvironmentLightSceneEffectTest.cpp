@@ -80,7 +80,7 @@ std::string ToolkitBesideTranslator()
     return Native(path.replace_filename(Kel::Sorn::kTarvoFileName).string());
 }
 
-class EnvironmentLightTest : public ::testing::Test {
+class EnvironmentLightSceneEffectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -103,7 +103,7 @@ protected:
     SornAssetTranslator translator{device};
 };
 
-TEST_F(EnvironmentLightTest, EnvironmentAssetsWithOneFirstStringShareOneFunction)
+TEST_F(EnvironmentLightSceneEffectTest, EnvironmentAssetsWithOneFirstStringShareOneFunction)
 {
     struct Kind {
         SornTest::Kind kind;
@@ -134,7 +134,7 @@ TEST_F(EnvironmentLightTest, EnvironmentAssetsWithOneFirstStringShareOneFunction
     EXPECT_EQ(upper.TypeInfoQueries(), 2);
 }
 
-TEST_F(EnvironmentLightTest, EnvironmentSceneFlagAndReflectionUnitPassThrough)
+TEST_F(EnvironmentLightSceneEffectTest, EnvironmentSceneFlagAndReflectionUnitPassThrough)
 {
     Asset asset;
     asset.SetTypeInfo("Sky", "");
@@ -153,7 +153,7 @@ TEST_F(EnvironmentLightTest, EnvironmentSceneFlagAndReflectionUnitPassThrough)
     EXPECT_EQ(GetterKeys(SornTest::kEnvironmentScene).size(), 1u);
 }
 
-TEST_F(EnvironmentLightTest, LightGetterIsAskedUntilItFirstAnswers)
+TEST_F(EnvironmentLightSceneEffectTest, LightGetterIsAskedUntilItFirstAnswers)
 {
     Probe& probe = Probe::Get();
     probe.answerAllKeys[SornTest::kLight] = false;
@@ -171,7 +171,7 @@ TEST_F(EnvironmentLightTest, LightGetterIsAskedUntilItFirstAnswers)
 }
 
 // The toolkit sees a light exactly when UseTarvo is on and a light function was found.
-TEST_F(EnvironmentLightTest, ToolkitMirrorsEveryLightTranslationThatFoundAFunction)
+TEST_F(EnvironmentLightSceneEffectTest, ToolkitMirrorsEveryLightTranslationThatFoundAFunction)
 {
     struct Case {
         const char* why;
@@ -219,7 +219,7 @@ TEST_F(EnvironmentLightTest, ToolkitMirrorsEveryLightTranslationThatFoundAFuncti
 }
 
 // UseTarvo and the three values for the toolkit are read after the light function has returned.
-TEST_F(EnvironmentLightTest, ToolkitGetsOptionsAsTheLightFunctionLeftThem)
+TEST_F(EnvironmentLightSceneEffectTest, ToolkitGetsOptionsAsTheLightFunctionLeftThem)
 {
     Asset asset;
     Kel::Sorn::TranslationOptions& options = translator.Options();
@@ -246,7 +246,7 @@ TEST_F(EnvironmentLightTest, ToolkitGetsOptionsAsTheLightFunctionLeftThem)
     EXPECT_EQ(RecordedLights().calls, mirrored.calls);
 }
 
-TEST_F(EnvironmentLightTest, UnloadableModuleStopsBeforeAssetAndToolkit)
+TEST_F(EnvironmentLightSceneEffectTest, UnloadableModuleStopsBeforeAssetAndToolkit)
 {
     for (const char* variant : {"missing", "initfails", "nolight"}) {
         SCOPED_TRACE(variant);
@@ -267,7 +267,7 @@ TEST_F(EnvironmentLightTest, UnloadableModuleStopsBeforeAssetAndToolkit)
     }
 }
 
-TEST_F(EnvironmentLightTest, SceneEffectKeyIsTheFirstStringOfKeywordZero)
+TEST_F(EnvironmentLightSceneEffectTest, SceneEffectKeyIsTheFirstStringOfKeywordZero)
 {
     Probe& probe = Probe::Get();
     probe.answerAllKeys[SornTest::kSceneEffect] = false;
@@ -306,7 +306,7 @@ TEST_F(EnvironmentLightTest, SceneEffectKeyIsTheFirstStringOfKeywordZero)
 
 // Once the functions are cached, translating takes no memory of the object model,
 // also with the toolkit in use and with keys too long for inline strings.
-TEST_F(EnvironmentLightTest, CachedTranslationsTakeNoBlocks)
+TEST_F(EnvironmentLightSceneEffectTest, CachedTranslationsTakeNoBlocks)
 {
     SornTest::CountingAllocator allocator;
     SornAssetTranslator cached(device);
