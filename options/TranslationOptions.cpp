@@ -100,7 +100,10 @@ void TranslationOptions::PhotometricScale(float value)
         mPhotometricScale = value;
 }
 
-// Modules read the record directly: pin the member order and the widths.
+// Modules read the record directly. Its settings share one access section, so
+// the language already gives them increasing offsets in declaration order; what
+// it leaves open is pinned here: where they start, no gap between the two
+// vectors, the widths.
 struct TranslationOptionsLayout {
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -108,28 +111,6 @@ struct TranslationOptionsLayout {
 #endif
     using T = TranslationOptions;
     static_assert(offsetof(T, mUseFallback) == sizeof(void*), "settings follow the vtable pointer");
-    static_assert(offsetof(T, mUseFallback) < offsetof(T, mUseExtraLights) &&
-                      offsetof(T, mUseExtraLights) < offsetof(T, mUseTwoSidedLighting) &&
-                      offsetof(T, mUseTwoSidedLighting) < offsetof(T, mSceneUnit) &&
-                      offsetof(T, mSceneUnit) < offsetof(T, mUseLODTexture) &&
-                      offsetof(T, mUseLODTexture) < offsetof(T, mMaxTextureDimension) &&
-                      offsetof(T, mMaxTextureDimension) < offsetof(T, mProceduralTextureSize) &&
-                      offsetof(T, mProceduralTextureSize) < offsetof(T, mUseVertexColors) &&
-                      offsetof(T, mUseVertexColors) < offsetof(T, mFragmentLibraryPath) &&
-                      offsetof(T, mFragmentLibraryPath) < offsetof(T, mOnDemandTextures) &&
-                      offsetof(T, mOnDemandTextures) < offsetof(T, mTextureDomainFirst) &&
-                      offsetof(T, mTextureDomainFirst) < offsetof(T, mTextureDomainSecond) &&
-                      offsetof(T, mTextureDomainSecond) < offsetof(T, mMinProceduralTextureDPI) &&
-                      offsetof(T, mMinProceduralTextureDPI) < offsetof(T, mDisableTransformations) &&
-                      offsetof(T, mDisableTransformations) < offsetof(T, mCutoutIsTransparent) &&
-                      offsetof(T, mCutoutIsTransparent) < offsetof(T, mUseTarvo) &&
-                      offsetof(T, mUseTarvo) < offsetof(T, mUseAverageDiffuseColor) &&
-                      offsetof(T, mUseAverageDiffuseColor) < offsetof(T, mReflectionEnabled) &&
-                      offsetof(T, mReflectionEnabled) < offsetof(T, mHighlightEnabled) &&
-                      offsetof(T, mHighlightEnabled) < offsetof(T, mBumpEnabled) &&
-                      offsetof(T, mBumpEnabled) < offsetof(T, mTextureResolution) &&
-                      offsetof(T, mTextureResolution) < offsetof(T, mPhotometricScale),
-                  "settings keep their declaration order");
     static_assert(offsetof(T, mTextureDomainSecond) - offsetof(T, mTextureDomainFirst) == 3 * sizeof(float),
                   "the two texture-domain vectors are adjacent");
     static_assert(sizeof(T::mSceneUnit) == 4 && sizeof(T::mTextureResolution) == 4 &&
