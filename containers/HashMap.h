@@ -4,6 +4,7 @@
 // are fixed. Each party compiles this header; the object model's allocator is
 // the only source of blocks, and nothing here throws.
 #pragma once
+#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -253,6 +254,7 @@ public:
             if (b >= mBucketCount)
                 return;
             const ValueList& bucket = mBuckets[b];
+            assert(index >= start && "whatever the counts, the walk never moves past the bucket of the entry it is at");
             for (; index < mEntryCount && index - start < bucket.mCount; ++index)
                 visit(bucket.mData[index - start]);
         }

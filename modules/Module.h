@@ -1,6 +1,7 @@
 // One loaded translation module: its entry points and, per kind of
 // translation, the functions its getters answered.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -20,6 +21,9 @@ public:
     /// The function recorded for key, or null.
     Function Find(std::string_view key) const noexcept
     {
+        assert((!mLastKey.data() ||
+                (mEntries.count(mLastKey) && mEntries.find(mLastKey)->first.data() == mLastKey.data())) &&
+               "the remembered key views a key of this cache's own map");
         if (mLastKey.data() && key == mLastKey)
             return mLastFunction;
         return Search(key);
@@ -40,6 +44,7 @@ public:
     /// object model has no block; the cache is then unchanged.
     void Record(std::string_view key, Function function)
     {
+        assert(function && "a null function would read as a miss and its getter be asked at every call");
         Remember(*mEntries.emplace(ByteString(key.data(), key.size()), function).first);
     }
 

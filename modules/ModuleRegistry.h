@@ -1,6 +1,7 @@
 // The translator's registry of translation modules: loads a module on the
 // first request for its file name and keeps its Module for the translator's life.
 #pragma once
+#include <cassert>
 #include <string_view>
 
 #include "KelSorn/modules/ByteStringMap.h"
@@ -31,6 +32,9 @@ public:
     /// name's repeat is a comparison of known length.
     Module* GetModule(std::string_view fileName)
     {
+        assert((!mLastName.data() ||
+                (mModules.count(mLastName) && mModules.find(mLastName)->first.data() == mLastName.data())) &&
+               "the remembered name views a key of this registry's own records");
         if (mLastName.data() && fileName == mLastName)
             return mLastModule;
         return FindOrLoad(fileName);
