@@ -13,7 +13,10 @@
 // first "bindings" element, the first "desc" below it and its two attributes.
 // Before the SDK is handed the file's name, the library looks at the file
 // itself, whichever SDK reads it (a deliberate safety step, part of the floor):
-// stat, open, fstat, read to the end, close, and a scan of the bytes for NUL.
+// a stat and, unless the file was found plain before under the same stamp
+// (file, size, change times) and had settled then, open, fstat, read to the
+// end, close, and a scan of the bytes for NUL. The file is written at set-up,
+// so both the path and the floor read it in full during their first seconds.
 // Material/BindingsFloor leaves out the list, the resolution, the library's look
 // at the file and the stat.
 // Both run on documents of about 200 B (the size of real ones), 10 KB and 1 MB.
@@ -25,6 +28,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -210,13 +214,40 @@ void BindingsFloor(benchmark::State& state)
     }
 }
 
-// The library's own look at the file before the SDK gets its name.
+// Whether two looks at a file saw the same file, size and change times.
+bool SameStamp(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the file's last change lies more than three seconds back.
+bool Settled(const struct stat& named)
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const struct timespec& last = named.st_ctim.tv_sec > named.st_mtim.tv_sec ? named.st_ctim : named.st_mtim;
+    return last.tv_sec + 3 < now.tv_sec;
+}
+
+// The library's own look at the file before the SDK gets its name: a stat and,
+// unless the file was found plain before under the same stamp and had settled
+// then, the file read and scanned for NUL (its stamp kept when settled).
 bool LibraryFileCheck(const char* file)
 {
+    static struct stat foundPlain {};
     struct stat named;
+    if (::stat(file, &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    if (SameStamp(named, foundPlain))
+        return true;
     std::string bytes;
-    return ::stat(file, &named) == 0 && S_ISREG(named.st_mode) && ReadBytes(file, bytes) &&
-           std::memchr(bytes.data(), 0, bytes.size()) == nullptr;
+    if (!ReadBytes(file, bytes) || std::memchr(bytes.data(), 0, bytes.size()) != nullptr)
+        return false;
+    if (Settled(named))
+        foundPlain = named;
+    return true;
 }
 
 // The material's floor.

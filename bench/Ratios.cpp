@@ -64,8 +64,9 @@ void KeyRows(std::vector<Row>& rows)
 void MaterialRows(std::vector<Row>& rows)
 {
     const std::string section = "TranslateMaterial (UseTarvo off) against finding and reading its bindings document";
-    const std::string includes = "floor: list, resolve, the library's look at the file (stat, open, fstat, read, close, NUL scan), "
-                                 "then the SDK's stat, open, fstat, read, close, parse, desc, two attributes";
+    const std::string includes = "floor: list, resolve, the library's look at the file (stat; unless found plain under "
+                                 "the same settled stamp: open, fstat, read, close, NUL scan), then the SDK's stat, "
+                                 "open, fstat, read, close, parse, desc, two attributes";
     for (int bytes : {200, 10 * 1024, 1024 * 1024}) {
         const std::string suffix = "/bytes:" + std::to_string(bytes);
         Row row{section, "Material/Translate" + suffix,

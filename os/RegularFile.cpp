@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -206,6 +207,12 @@ FileFault ResolvePath(const std::string& path, std::string& resolved)
     return FileFault::None;
 }
 
+// Without a file identity from a name alone, an equal size and time would not
+// prove the same file: no stamps.
+bool StampRegularFile(const char*, FileStamp&) noexcept { return false; }
+
+bool IsSettled(const FileStamp&) noexcept { return false; }
+
 #else
 
 namespace {
@@ -226,6 +233,23 @@ FileFault StatFault()
     default:
         return FileFault::Unreadable;
     }
+}
+
+// Nanoseconds since the epoch.
+std::int64_t Nanoseconds(const struct timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileStamp StampOf(const struct stat& status)
+{
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.size = static_cast<std::uint64_t>(status.st_size);
+    stamp.modified = Nanoseconds(status.st_mtim);
+    stamp.changed = Nanoseconds(status.st_ctim);
+    return stamp;
 }
 
 enum class Naming { Same, Other, Unknown };
@@ -256,7 +280,7 @@ Naming Names(int fd, const std::string& path)
 // path is taken to be resolved already: a link is not followed, and only a
 // read of the file that expected names counts (plain is cleared otherwise).
 FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                    bool* plain = nullptr)
+                    bool* plain = nullptr, FileStamp* stamp = nullptr)
 {
     // Looked at before opening: opening a device can act on it.
     struct stat named;
@@ -287,6 +311,8 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
     }
     if (static_cast<unsigned long long>(opened.st_size) > maxBytes)
         return FileFault::TooLarge;
+    if (stamp)
+        *stamp = StampOf(opened);
     bytes.clear();
     bytes.reserve(static_cast<std::size_t>(opened.st_size));
     char chunk[kChunkBytes];
@@ -313,6 +339,25 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
 
 } // namespace
 
+bool StampRegularFile(const char* path, FileStamp& stamp) noexcept
+{
+    struct stat named;
+    if (!path || !*path || ::stat(path, &named) != 0 || !S_ISREG(named.st_mode) || named.st_size < 0)
+        return false;
+    stamp = StampOf(named);
+    return true;
+}
+
+bool IsSettled(const FileStamp& stamp) noexcept
+{
+    constexpr std::int64_t kSettledNanoseconds = 3 * std::int64_t{1000000000};
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const std::int64_t last = stamp.changed > stamp.modified ? stamp.changed : stamp.modified;
+    return last < Nanoseconds(now) - kSettledNanoseconds;
+}
+
 FileFault ResolvePath(const std::string& path, std::string& resolved)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
@@ -336,9 +381,14 @@ constexpr char kSeparator = '/';
 
 } // namespace
 
-bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes)
+bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes, FileStamp* stamp)
 {
+#if defined(_WIN32)
+    (void)stamp; // the OS gives no stamps here
     return ReadFault(path, maxBytes, bytes, nullptr) == FileFault::None;
+#else
+    return ReadFault(path, maxBytes, bytes, nullptr, nullptr, stamp) == FileFault::None;
+#endif
 }
 
 bool LiesBelow(const std::string& root, const std::string& resolved, std::string* relative)

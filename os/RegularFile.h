@@ -3,6 +3,7 @@
 // that reads files (the SDK and the asset library), never exported.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Kel {
@@ -19,10 +20,38 @@ enum class FileFault {
     Unreadable, ///< anything else (permissions, a name the OS refuses)
 };
 
+/// What tells one state of a file from another: which file it is, its size and
+/// the times of its last changes (nanoseconds since the epoch).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+
+    bool operator==(const FileStamp& other) const noexcept
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified == other.modified && changed == other.changed;
+    }
+};
+
 /// Reads the file at the UTF-8 path into bytes when it is a regular file of at
 /// most maxBytes; false for anything else (missing, a directory, a pipe, a
-/// device, larger, unreadable). Never blocks on opening. Throws std::bad_alloc.
-bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes);
+/// device, larger, unreadable). Never blocks on opening. When stamp is given and
+/// the OS gives stamps, it is set to the opened file's stamp as it stood before
+/// the bytes were read (left alone otherwise). Throws std::bad_alloc.
+bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes, FileStamp* stamp = nullptr);
+
+/// The stamp of the regular file that the UTF-8 path names now, links
+/// followed, without opening it; false for anything else, and where the OS
+/// gives no stamps that tell files apart (Windows).
+bool StampRegularFile(const char* path, FileStamp& stamp) noexcept;
+
+/// Whether the file's last change lies far enough back (three seconds, beyond
+/// the coarsest timestamps file systems keep) that any later change carries
+/// other times: only then does an equal stamp prove the same bytes.
+bool IsSettled(const FileStamp& stamp) noexcept;
 
 /// The absolute form of the UTF-8 path with every link followed and no "." or
 /// ".." step, as the OS resolves it now; resolved is only set on success.

@@ -8,6 +8,7 @@
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/core/UTF8String.h"
 #include "KelSorn/platform/sdk/XmlHelper.h"
+#include "KelSorn/translator/PlainFiles.h"
 #include "KelSorn/translator/XmlSafety.h"
 
 namespace Kel {
@@ -68,16 +69,23 @@ std::int64_t FindEntry(const IImplementationList& list, const UTF8String& name)
 // within the size cap, opened without blocking or following into a device or a
 // FIFO, and its bytes are a plain document that no parser would stop short in
 // or inflate. The SDK opens it again by its name: what lies between the two
-// opens is as far as a name allows.
+// opens is as far as a name allows. A file found plain before and unchanged
+// since, by a stamp that proves it, is looked at without being read again.
 bool PlainBindingsFile(const std::string& fileName)
 {
     // A NUL inside the name would open the shorter name before it; "-" is
     // standard input to a parser's file reader.
     if (fileName.find('\0') != std::string::npos || fileName == "-")
         return false;
+    Native::FileStamp stamp;
+    if (Native::StampRegularFile(fileName.c_str(), stamp) && PlainFiles::Known(stamp))
+        return true;
     std::string bytes;
-    return Native::ReadRegularFile(fileName.c_str(), Xml::kMaxDocumentBytes, bytes) &&
-           Xml::PlainDocumentBytes(bytes);
+    if (!Native::ReadRegularFile(fileName.c_str(), Xml::kMaxDocumentBytes, bytes, &stamp) ||
+        !Xml::PlainDocumentBytes(bytes))
+        return false;
+    PlainFiles::Remember(stamp);
+    return true;
 }
 
 // The attribute's text, or the empty text when desc lacks it. Only an attribute
