@@ -36,17 +36,27 @@ endfunction()
 
 # sorn_link_library_objects(<target>): links the translator library's objects
 # into target (the shared library, white-box tests). Where the objects carry
-# link-time optimisation (SORN_LIBRARY_IPO), target links with it too: they
-# hold no machine code of their own then.
+# link-time optimisation (SORN_LIBRARY_IPO) they hold no machine code, so
+# target links with it too: the shared library as a whole; any other program
+# at its link only, so that its own sources are compiled as they are for a
+# program that links the shared library (the replaced operator new and delete
+# of a test stay calls, which valgrind pairs).
 function(sorn_link_library_objects target)
   target_link_libraries(${target} PRIVATE KelSornObjects)
-  if(SORN_LIBRARY_IPO)
-    foreach(consumer KelSornObjects ${target})
-      set_target_properties(${consumer} PROPERTIES
-        INTERPROCEDURAL_OPTIMIZATION_RELEASE ON
-        INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO ON)
-    endforeach()
+  if(NOT SORN_LIBRARY_IPO)
+    return()
   endif()
+  set(optimised INTERPROCEDURAL_OPTIMIZATION_RELEASE ON INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO ON)
+  set_target_properties(KelSornObjects PROPERTIES ${optimised})
+  if(target STREQUAL "KelSorn")
+    set_target_properties(${target} PROPERTIES ${optimised})
+    return()
+  endif()
+  set(flags ${CMAKE_CXX_LINK_OPTIONS_IPO})
+  if(NOT flags)
+    set(flags ${CMAKE_CXX_COMPILE_OPTIONS_IPO})
+  endif()
+  target_link_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${flags}>")
 endfunction()
 
 # A translation-module plug-in: a shared library with the file name the
