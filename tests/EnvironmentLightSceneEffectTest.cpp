@@ -76,7 +76,7 @@ std::string Native(const std::string& path) { return std::filesystem::path(path)
 // The toolkit file that the translator library in use would bind: the one beside it.
 std::string ToolkitBesideTranslator()
 {
-    std::filesystem::path path(SORN_TEST_TRANSLATOR_FILE);
+    std::filesystem::path path(SornTest::Beside(SORN_TEST_TRANSLATOR_NAME));
     return Native(path.replace_filename(Kel::Sorn::kTarvoFileName).string());
 }
 
@@ -84,7 +84,7 @@ class EnvironmentLightSceneEffectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Kel::Native::IsLibraryLoaded(Native(SORN_TEST_TRANSLATOR_FILE))) << "the translator library in use";
+        ASSERT_TRUE(Kel::Native::IsLibraryLoaded(Native(SornTest::Beside(SORN_TEST_TRANSLATOR_NAME)))) << "the translator library in use";
         ASSERT_EQ(Kel::Native::IsRegularFile(ToolkitBesideTranslator()), kToolkitPresent) << ToolkitBesideTranslator();
         SornTest::UseModule("complete");
         ResetToolkit();
@@ -92,7 +92,7 @@ protected:
     void TearDown() override
     {
         if (!kToolkitPresent) {
-            EXPECT_FALSE(Kel::Native::IsLibraryLoaded(Native(SORN_TEST_TOOLKIT_FILE))) << "no toolkit bound from elsewhere";
+            EXPECT_FALSE(Kel::Native::IsLibraryLoaded(Native(SornTest::InBin(SORN_TEST_TOOLKIT_NAME)))) << "no toolkit bound from elsewhere";
         }
     }
 

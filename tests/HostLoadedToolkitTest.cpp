@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/tests/support/BuildTree.h"
 #include "KelSorn/tests/support/ToolkitRecord.h"
 #include "KelSorn/tests/support/ToolkitScene.h"
 #include "KelSorn/translator/TarvoBinding.h"
@@ -18,11 +19,12 @@ std::string Native(const std::string& path) { return std::filesystem::path(path)
 
 TEST(HostLoadedToolkitTest, TranslatorUsesTheToolkitTheHostLoaded)
 {
-    std::filesystem::path beside(SORN_TEST_TRANSLATOR_FILE);
+    const std::string translator = SornTest::Beside(SORN_TEST_TRANSLATOR_NAME);
+    std::filesystem::path beside(translator);
     beside.replace_filename(Kel::Sorn::kTarvoFileName);
-    ASSERT_TRUE(Kel::Native::IsLibraryLoaded(Native(SORN_TEST_TRANSLATOR_FILE))) << "the translator library in use";
+    ASSERT_TRUE(Kel::Native::IsLibraryLoaded(Native(translator))) << "the translator library in use";
     ASSERT_FALSE(Kel::Native::IsRegularFile(Native(beside.string()))) << "no toolkit beside the translator";
-    void* const toolkit = Kel::Native::OpenLibrary(Native(SORN_TEST_TOOLKIT_FILE));
+    void* const toolkit = Kel::Native::OpenLibrary(Native(SornTest::InBin(SORN_TEST_TOOLKIT_NAME)));
     ASSERT_NE(toolkit, nullptr);
 
     SornTest::ToolkitScene scene;

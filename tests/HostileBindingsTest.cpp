@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "KelSorn/tests/support/BuildTree.h"
 #include "KelSorn/tests/support/ChildProcess.h"
 #include "KelSorn/tests/support/ImplementationAnswer.h"
 #include "KelSorn/tests/support/LoopbackListener.h"
@@ -182,7 +183,7 @@ TEST(HostileBindingsTest, EachClassInAProcessOfItsOwn)
             const std::string path = inFolder && row.path != "-" ? folder.Path(row.path) : row.path;
             if (row.bytes)
                 folder.Write(row.path, *row.bytes);
-            std::vector<std::string> argv = {SORN_TEST_BINDINGS_READER};
+            std::vector<std::string> argv = {SornTest::Beside(SORN_TEST_BINDINGS_READER_NAME)};
             if (hostDefaults)
                 argv.push_back("--host-defaults");
             argv.push_back(path);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "KelSorn/tests/support/BuildTree.h"
 #include "KelSorn/tests/support/ChildProcess.h"
 #include "KelSorn/tests/support/TempFolder.h"
 
@@ -185,7 +186,7 @@ TEST(HostileLibraryTest, EachClassInAProcessOfItsOwn)
         outside.Write("textures/t.asset", std::string("kind: texture\nname: ") + kSecret + "\n");
         row.make(fixture);
 
-        std::vector<std::string> argv = {SORN_TEST_LIBRARY_READER};
+        std::vector<std::string> argv = {SornTest::Beside(SORN_TEST_LIBRARY_READER_NAME)};
         if (row.recursive)
             argv.push_back("--recursive");
         argv.push_back(library.Path());

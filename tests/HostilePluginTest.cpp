@@ -138,7 +138,7 @@ TEST_F(HostilePluginTest, EveryUnusableModuleIsRefusedAndAGoodOneLoadsAfterwards
         {"cut after the first page", Truncated(4096), nullptr, 0, 0},
         {"cut one byte short of its last load segment", Truncated(loaded - 1), nullptr, 0, 0},
         {"an executable, not a library",
-         [](const fs::path& m) { fs::copy_file(SORN_TEST_AN_EXECUTABLE, m); }, nullptr, 0, 0},
+         [](const fs::path& m) { fs::copy_file(SornTest::Beside(SORN_TEST_AN_EXECUTABLE_NAME), m); }, nullptr, 0, 0},
         {"directory", [](const fs::path& m) { fs::create_directory(m); }, nullptr, 0, 0},
         // Opening a FIFO without a writer would block for ever.
         {"FIFO without a writer", [](const fs::path& m) { ASSERT_EQ(mkfifo(m.c_str(), 0600), 0); }, nullptr, 0, 0},

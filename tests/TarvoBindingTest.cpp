@@ -18,6 +18,7 @@
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/standins/assets/Asset.h"
 #include "KelSorn/standins/tarvo/Recorder.h"
+#include "KelSorn/tests/support/BuildTree.h"
 #include "KelSorn/tests/support/ToolkitRecord.h"
 
 #if !defined(_WIN32)
@@ -41,7 +42,10 @@ using SornTest::RecordOf;
 std::string gFolder;
 std::string TestFolder() { return gFolder; }
 
-std::string ToolkitFolder() { return fs::path(SORN_TEST_TOOLKIT_FILE).parent_path().string(); }
+// The toolkit stand-in and its variants, built beside this program.
+std::string ToolkitFile() { return SornTest::Beside(SORN_TEST_TOOLKIT_NAME); }
+
+std::string ToolkitFolder() { return SornTest::OwnFolder(); }
 
 // A file name for the toolkit that no other binding in this process uses, so
 // that a library loaded under it by one test is no other test's loaded toolkit.
@@ -154,9 +158,9 @@ TEST_F(TarvoBindingTest, UnusableToolkitActsAsIfNoRayTracerRan)
         std::string fileName;
     };
     const std::string impostorName = UniqueFileName();
-    impostor.CopyIn(SORN_TEST_NOT_A_TOOLKIT, impostorName);
+    impostor.CopyIn(SornTest::Beside(SORN_TEST_NOT_A_TOOLKIT_NAME), impostorName);
     const std::string heldName = UniqueFileName();
-    holder.CopyIn(SORN_TEST_TOOLKIT_FILE, heldName);
+    holder.CopyIn(ToolkitFile(), heldName);
     const Case cases[] = {
         {"the binary's folder is unknown", "", UniqueFileName()},
         {"a relative folder is never used, even one that holds the toolkit",
@@ -202,7 +206,7 @@ TEST_F(TarvoBindingTest, FailedBindIsRetriedAtThinningIntervalsUntilItSucceeds)
     EXPECT_LT(binding.Attempts(), 20);
 
     // A toolkit that appears later is bound within one full back-off.
-    folder.CopyIn(SORN_TEST_TOOLKIT_FILE, fileName);
+    folder.CopyIn(ToolkitFile(), fileName);
     int calls = 0;
     while (!binding.Device(mPeer) && calls <= static_cast<int>(TarvoBinding::kMaxSkippedCalls))
         ++calls;
@@ -223,9 +227,9 @@ TEST_F(TarvoBindingTest, ToolkitTheHostLoadedComesBeforeTheFolder)
         const ScratchFolder hosts;
         const ScratchFolder folder;
         const std::string fileName = UniqueFileName();
-        hosts.CopyIn(SORN_TEST_TOOLKIT_FILE, fileName);
+        hosts.CopyIn(ToolkitFile(), fileName);
         if (folderHoldsOne)
-            folder.CopyIn(SORN_TEST_TOOLKIT_FILE, fileName);
+            folder.CopyIn(ToolkitFile(), fileName);
         void* const loaded = Kel::Native::OpenLibrary(hosts.Path(fileName));
         ASSERT_NE(loaded, nullptr);
         gFolder = folder.Path();
@@ -248,13 +252,13 @@ TEST_F(TarvoBindingTest, ToolkitThatLacksOneKindStillServesTheOther)
 {
     struct Case {
         const char* why;
-        const char* file;
+        std::string file;
         bool materials;
         bool light;
     };
     const Case cases[] = {
-        {"without the light function", SORN_TEST_TOOLKIT_WITHOUT_LIGHT, true, false},
-        {"without the material functions", SORN_TEST_TOOLKIT_WITHOUT_MATERIALS, false, true},
+        {"without the light function", SornTest::Beside(SORN_TEST_TOOLKIT_WITHOUT_LIGHT_NAME), true, false},
+        {"without the material functions", SornTest::Beside(SORN_TEST_TOOLKIT_WITHOUT_MATERIALS_NAME), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KelSorn/tests/support/BuildTree.h"
 #include "KelSorn/translator/KelSorn.h"
 
 #if defined(_WIN32)
@@ -34,7 +35,7 @@ TEST(VersionTest, LoadedLibraryAnswersTheHeadersVersion)
 // the base name, and on Linux the major in the soname, the whole in the file.
 TEST(VersionTest, LibraryFileCarriesTheSameNumbers)
 {
-    const std::string file = SORN_TEST_TRANSLATOR_FILE;
+    const std::string file = SornTest::Beside(SORN_TEST_TRANSLATOR_NAME);
     const std::string base =
         "KelSorn-" + std::to_string(KELSORN_VERSION_MAJOR) + "_" + std::to_string(KELSORN_VERSION_MINOR);
     EXPECT_NE(file.find(base), std::string::npos) << file;
@@ -48,7 +49,8 @@ TEST(VersionTest, LibraryFileCarriesTheSameNumbers)
 // The DLL's version resource, as the file's properties show it.
 TEST(VersionTest, DllVersionResourceCarriesTheSameNumbers)
 {
-    const char* const file = SORN_TEST_TRANSLATOR_FILE;
+    const std::string path = SornTest::Beside(SORN_TEST_TRANSLATOR_NAME);
+    const char* const file = path.c_str();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(file, &ignored);
     ASSERT_NE(size, 0u);

@@ -1,5 +1,6 @@
 // Test set-up around the real plug-in handler: which test module folder it
-// looks in, and a recording wrapper that counts what was asked of it.
+// looks in (testplugins/<variant> of the build), and a recording wrapper that
+// counts what was asked of it.
 #pragma once
 #include <functional>
 #include <string>
@@ -8,12 +9,13 @@
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
 #include "KelSorn/standins/devices/PluginFolders.h"
+#include "KelSorn/tests/support/BuildTree.h"
 #include "KelSorn/tests/support/Probe.h"
 
 namespace SornTest {
 
 /// The folder of a test module variant: complete, nolight, initfails, noinit, nohook.
-inline std::string PluginFolder(const std::string& variant) { return std::string(SORN_TEST_PLUGIN_ROOT) + "/" + variant; }
+inline std::string PluginFolder(const std::string& variant) { return InBuildFolder("testplugins", variant); }
 
 /// The path of a variant's module file.
 inline std::string PluginPath(const std::string& variant) { return PluginFolder(variant) + "/KelMirel-2_7.dll"; }
