@@ -1,0 +1,158 @@
+#include "KelSorn/os/RegularFile.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "KelSorn/os/RegularFilePart.h"
+
+// Linux names each open descriptor's file in procfs: what was opened can be
+// checked against the path it was meant to be.
+#if defined(__linux__)
+#define KEL_NATIVE_PROC_FDS 1
+#endif
+
+namespace Kel {
+namespace Native {
+
+namespace {
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+FileFault StatFault()
+{
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileFault::Missing;
+    case ELOOP:
+        return FileFault::Loop;
+    default:
+        return FileFault::Unreadable;
+    }
+}
+
+enum class Naming { Same, Other, Unknown };
+
+// Whether the open descriptor is the file at path, as far as the OS tells.
+Naming Names(int fd, const std::string& path)
+{
+#if defined(KEL_NATIVE_PROC_FDS)
+    static const bool kProcFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (!kProcFds)
+        return Naming::Unknown;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    if (length < 0)
+        return Naming::Other;
+    const bool same = static_cast<std::size_t>(length) == path.size() && path.compare(0, path.size(), target, length) == 0;
+    return same ? Naming::Same : Naming::Other;
+#else
+    (void)fd;
+    (void)path;
+    return Naming::Unknown;
+#endif
+}
+
+// Reads path; with expected, the file opened must resolve to it. With plain,
+// path is taken to be resolved already: a link is not followed, and only a
+// read of the file that expected names counts (plain is cleared otherwise).
+FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                    bool* plain = nullptr)
+{
+    // Looked at before opening: opening a device can act on it.
+    struct stat named;
+    if (!path || !*path)
+        return FileFault::Missing;
+    const bool follow = !plain;
+    if ((follow ? ::stat(path, &named) : ::lstat(path, &named)) != 0)
+        return StatFault();
+    if (!S_ISREG(named.st_mode))
+        return FileFault::NotRegular;
+    // Non-blocking, so a FIFO swapped in after the stat cannot hold the open.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return StatFault();
+    const FdCloser closer{fd};
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino || opened.st_size < 0)
+        return FileFault::NotRegular;
+    if (expected) {
+        const Naming naming = Names(fd, *expected);
+        if (naming != Naming::Same && plain) {
+            *plain = false;
+            return FileFault::Unreadable;
+        }
+        if (naming == Naming::Other)
+            return FileFault::Outside;
+    }
+    if (static_cast<unsigned long long>(opened.st_size) > maxBytes)
+        return FileFault::TooLarge;
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(opened.st_size));
+    char chunk[kChunkBytes];
+    for (;;) {
+        const ssize_t read = ::read(fd, chunk, ChunkToRead(maxBytes - bytes.size()));
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            return FileFault::Unreadable;
+        }
+        if (read == 0)
+            return FileFault::None;
+        // The file may have grown since its size was taken.
+        if (static_cast<std::size_t>(read) > maxBytes - bytes.size())
+            return FileFault::TooLarge;
+        bytes.append(chunk, static_cast<std::size_t>(read));
+        // A short read of a regular file that gave all its size stands at the
+        // end: no second call is needed to see it.
+        if (static_cast<std::size_t>(read) < sizeof chunk &&
+            bytes.size() >= static_cast<std::size_t>(opened.st_size))
+            return FileFault::None;
+    }
+}
+
+} // namespace
+
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
+{
+    return ReadFault(path, maxBytes, bytes, expected);
+}
+
+bool ReadAsResolved(const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+#if defined(KEL_NATIVE_PROC_FDS)
+    bool plain = true;
+    return ReadFault(path.c_str(), maxBytes, bytes, &path, &plain) == FileFault::None && plain;
+#else
+    (void)path;
+    (void)maxBytes;
+    (void)bytes;
+    return false; // what was opened cannot be told from its path
+#endif
+}
+
+FileFault ResolvePath(const std::string& path, std::string& resolved)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return FileFault::Missing;
+    char buffer[PATH_MAX];
+    if (!::realpath(path.c_str(), buffer))
+        return StatFault();
+    resolved = buffer;
+    return FileFault::None;
+}
+
+} // namespace Native
+} // namespace Kel
