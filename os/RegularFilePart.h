@@ -2,6 +2,7 @@
 // platforms share. Includes nothing from the OS; not for use outside os/.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "KelSorn/os/RegularFile.h"
@@ -15,6 +16,36 @@ constexpr std::size_t kChunkBytes = 16 * 1024;
 /// Bytes to ask for with left bytes still allowed: one past them at most,
 /// enough to tell that the file grew beyond its cap.
 constexpr std::size_t ChunkToRead(std::size_t left) { return left < kChunkBytes ? left + 1 : kChunkBytes; }
+
+/// Reads the rest of an open regular file whose size was size bytes when it
+/// was taken into bytes, at most maxBytes of it. read(into, count) answers the
+/// bytes it put into into (at most count), 0 at the end of the file, or a
+/// negative number on failure. Throws std::bad_alloc.
+template <class Read>
+FileFault ReadChunks(std::uint64_t size, std::size_t maxBytes, std::string& bytes, Read read)
+{
+    if (size > maxBytes)
+        return FileFault::TooLarge;
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(size));
+    char chunk[kChunkBytes];
+    for (;;) {
+        const std::ptrdiff_t got = read(chunk, ChunkToRead(maxBytes - bytes.size()));
+        if (got < 0)
+            return FileFault::Unreadable;
+        if (got == 0)
+            return FileFault::None;
+        const auto count = static_cast<std::size_t>(got);
+        // The file may have grown since its size was taken.
+        if (count > maxBytes - bytes.size())
+            return FileFault::TooLarge;
+        bytes.append(chunk, count);
+        // A short read of a regular file that gave all its size stands at the
+        // end: no second call is needed to see it.
+        if (count < sizeof chunk && bytes.size() >= size)
+            return FileFault::None;
+    }
+}
 
 /// Reads the regular file at the UTF-8 path into bytes, at most maxBytes of
 /// it; with expected, the file opened must resolve to that path (Outside

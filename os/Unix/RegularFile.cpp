@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "KelSorn/os/RegularFilePart.h"
@@ -97,30 +98,14 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
         if (naming == Naming::Other)
             return FileFault::Outside;
     }
-    if (static_cast<unsigned long long>(opened.st_size) > maxBytes)
-        return FileFault::TooLarge;
-    bytes.clear();
-    bytes.reserve(static_cast<std::size_t>(opened.st_size));
-    char chunk[kChunkBytes];
-    for (;;) {
-        const ssize_t read = ::read(fd, chunk, ChunkToRead(maxBytes - bytes.size()));
-        if (read < 0) {
-            if (errno == EINTR)
-                continue;
-            return FileFault::Unreadable;
-        }
-        if (read == 0)
-            return FileFault::None;
-        // The file may have grown since its size was taken.
-        if (static_cast<std::size_t>(read) > maxBytes - bytes.size())
-            return FileFault::TooLarge;
-        bytes.append(chunk, static_cast<std::size_t>(read));
-        // A short read of a regular file that gave all its size stands at the
-        // end: no second call is needed to see it.
-        if (static_cast<std::size_t>(read) < sizeof chunk &&
-            bytes.size() >= static_cast<std::size_t>(opened.st_size))
-            return FileFault::None;
-    }
+    return ReadChunks(static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes,
+                      [fd](char* into, std::size_t count) -> std::ptrdiff_t {
+                          for (;;) {
+                              const ssize_t got = ::read(fd, into, count);
+                              if (got >= 0 || errno != EINTR)
+                                  return got;
+                          }
+                      });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cwchar>
 
 #include "KelSorn/os/RegularFilePart.h"
@@ -126,22 +127,13 @@ FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& byt
         return FileFault::Outside;
     if (!GetFileSizeEx(file, &size) || size.QuadPart < 0)
         return FileFault::Unreadable;
-    if (static_cast<unsigned long long>(size.QuadPart) > maxBytes)
-        return FileFault::TooLarge;
-    bytes.clear();
-    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-    char chunk[kChunkBytes];
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, chunk, static_cast<DWORD>(ChunkToRead(maxBytes - bytes.size())), &read, nullptr))
-            return FileFault::Unreadable;
-        if (read == 0)
-            return FileFault::None;
-        // The file may have grown since its size was taken.
-        if (read > maxBytes - bytes.size())
-            return FileFault::TooLarge;
-        bytes.append(chunk, read);
-    }
+    return ReadChunks(static_cast<std::uint64_t>(size.QuadPart), maxBytes, bytes,
+                      [file](char* into, std::size_t count) -> std::ptrdiff_t {
+                          DWORD read = 0;
+                          if (!ReadFile(file, into, static_cast<DWORD>(count), &read, nullptr))
+                              return -1;
+                          return static_cast<std::ptrdiff_t>(read);
+                      });
 }
 
 bool ReadAsResolved(const std::string&, std::size_t, std::string&)
