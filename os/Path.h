@@ -12,7 +12,7 @@ extern const char kSeparator;
 
 /// Whether path is absolute on this platform: it starts with '/' on POSIX; on
 /// Windows it starts with a drive letter and a separator, or with two
-/// separators (a share, or a device namespace that later checks refuse).
+/// separators (a share; the \\.\ and \\?\ namespaces start so too).
 bool IsAbsolutePath(const std::string& path) noexcept;
 
 /// Whether path names an existing regular file, links followed.
