@@ -22,20 +22,6 @@ void* FindLoadedLibrary(const char* fileName) noexcept;
 void* FindSymbol(void* library, const char* name) noexcept;
 /// Whether the library at that path is loaded in this process.
 bool IsLibraryLoaded(const std::string& path) noexcept;
-/// The folder (no trailing separator) of the loaded binary that holds address;
-/// empty when it cannot be told.
-std::string FolderOfBinary(const void* address);
-/// Whether path names an existing regular file.
-bool IsRegularFile(const std::string& path) noexcept;
-/// Whether path is absolute on this platform.
-bool IsAbsolutePath(const std::string& path) noexcept;
-
-/// The platform's folder separator.
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 
 } // namespace Native
 } // namespace Kel

@@ -1,6 +1,7 @@
 // Reading a whole regular file, and reading only inside one folder, behind a
-// header that includes nothing from the OS. Compiled into each stand-in library
-// that reads files (the SDK and the asset library), never exported.
+// header that includes nothing from the OS. Linked into the translator library
+// and the stand-ins that read files (the SDK and the asset library), never
+// exported.
 #pragma once
 #include <cstddef>
 #include <cstdint>

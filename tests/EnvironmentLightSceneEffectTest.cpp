@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/os/Path.h"
 #include "KelSorn/standins/assets/Asset.h"
 #include "KelSorn/standins/devices/VirtualDevice.h"
 #include "KelSorn/tests/support/CountingAllocator.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/os/Path.h"
 #include "KelSorn/tests/support/BuildTree.h"
 #include "KelSorn/tests/support/ToolkitRecord.h"
 #include "KelSorn/tests/support/ToolkitScene.h"

@@ -15,6 +15,7 @@
 
 #include "KelSorn/containers/ProceduralTextureMap.h"
 #include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/os/Path.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/standins/assets/Asset.h"
 #include "KelSorn/standins/tarvo/Recorder.h"
@@ -314,7 +315,7 @@ TEST_F(TarvoBindingTest, LoadedToolkitIsLookedForWithoutOpeningTheSearchPath)
     SornTest::ChildLimits limits;
     limits.time = std::chrono::seconds(20);
     const SornTest::ChildOutcome outcome = SornTest::RunChild(
-        {fs::read_symlink("/proc/self/exe").string(),
+        {Kel::Native::ExecutablePath(),
          "--gtest_filter=TarvoBindingTest.DISABLED_LookForALoadedToolkitNamedInTheEnvironment",
          "--gtest_also_run_disabled_tests"},
         limits);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/os/Path.h"
 
 namespace Kel {
 namespace Sorn {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "KelSorn/os/Unicode.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
 #include "KelSorn/standins/devices/PluginFolders.h"
@@ -90,8 +91,9 @@ void ModuleCheck::Diagnose()
     }
     // Loaded already when the translator took it: this only looks its entry points up.
     Kel::Devices::IPluginHandler& handler = *Kel::Devices::Sys::BuiltInPluginHandler();
-    const std::wstring wide(file.begin(), file.end());
-    const Kel::Devices::PluginHandle plugin = handler.LoadPlugin(Kel::Objects::Intern(wide.c_str()));
+    std::wstring wide;
+    const Kel::Devices::PluginHandle plugin =
+        Kel::Native::Widen(file, wide) ? handler.LoadPlugin(Kel::Objects::Intern(wide.c_str())) : nullptr;
     if (!plugin) {
         const std::string reason = Kel::Devices::Sys::LastPluginLoadFailure();
         mFailure = file + " in " + mFolder + " cannot be loaded: " +

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "KelSorn/os/Path.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/platform/objects/UString.h"
 #include "KelSorn/samples/host/Settings.h"
@@ -37,9 +38,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // A path with '/' between folders, as the report names files on every platform.
 std::string Slashed(std::string path)
 {
-#if defined(_WIN32)
-    std::replace(path.begin(), path.end(), '\\', '/');
-#endif
+    if (Kel::Native::kSeparator != '/')
+        std::replace(path.begin(), path.end(), Kel::Native::kSeparator, '/');
     return path;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "KelSorn/os/Path.h"
 #include "KelSorn/os/RegularFile.h"
 
 namespace norvane {
@@ -118,15 +119,6 @@ namespace {
 std::mutex gRootMutex; // guards gRoot
 std::string gRoot;
 
-bool IsAbsolute(const std::string& path)
-{
-#if defined(_WIN32)
-    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-#else
-    return !path.empty() && path[0] == '/';
-#endif
-}
-
 // A value names a file below the root: relative, no empty, "." or ".." step.
 bool IsContainedRelativePath(const std::string& value)
 {
@@ -206,7 +198,7 @@ namespace Library {
 
 void SetRoot(const std::string& folder)
 {
-    if (!IsAbsolute(folder))
+    if (!Kel::Native::IsAbsolutePath(folder))
         return;
     // Resolved once here; a folder that cannot be resolved is kept as given.
     std::string resolved;

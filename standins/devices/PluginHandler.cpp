@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/os/Path.h"
+#include "KelSorn/os/Unicode.h"
 #include "KelSorn/platform/objects/UString.h"
 #include "KelSorn/standins/devices/PluginFolders.h"
 
@@ -15,34 +17,6 @@ namespace Devices {
 IPluginHandler::~IPluginHandler() = default;
 
 namespace {
-
-std::string ToUtf8(const wchar_t* text)
-{
-    std::string out;
-    for (; *text; ++text) {
-        char32_t code = static_cast<char32_t>(*text);
-        if (sizeof(wchar_t) == 2 && code >= 0xD800 && code <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(text[1]) - 0xDC00);
-            ++text;
-        }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
 
 // A plug-in name is a bare file name: no folder part, no parent reference, so
 // that it can only ever name a file inside the configured folders.
@@ -74,8 +48,8 @@ public:
         if (!fileName)
             return nullptr;
         try {
-            const std::string name = ToUtf8(fileName->Text());
-            if (!IsBareFileName(name))
+            std::string name;
+            if (!Native::Narrow(fileName->Text(), name) || !IsBareFileName(name))
                 return nullptr;
             // The first folder that has the file decides.
             for (const std::string& folder : Sys::PluginFolders()) {

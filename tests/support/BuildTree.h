@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "KelSorn/os/DynamicLibrary.h"
+#include "KelSorn/os/Path.h"
 
 namespace SornTest {
 

@@ -1,0 +1,111 @@
+#include "KelSorn/os/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+// Finding a loaded library by its own path walks the loader's list of objects.
+#if __has_include(<link.h>)
+#include <link.h>
+#define KEL_NATIVE_ITERATE_OBJECTS 1
+#endif
+
+#include <cstring>
+
+#include "KelSorn/os/Unix/ElfSegments.h"
+
+namespace Kel {
+namespace Native {
+
+void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
+{
+    try {
+        bool regular = false;
+        const bool fit = LoadSegmentsLieInFile(path, regular);
+        if (isFile)
+            *isFile = regular;
+        if (!fit) {
+            if (reason)
+                *reason = "not a shared library whose load segments lie inside the file";
+            return nullptr;
+        }
+        void* const library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library && reason) {
+            const char* const message = dlerror();
+            *reason = message ? message : "the loader gave no reason";
+        }
+        return library;
+    } catch (...) {
+        return nullptr; // the reason could not be kept
+    }
+}
+
+#if defined(KEL_NATIVE_ITERATE_OBJECTS)
+
+namespace {
+
+struct LoadedSearch {
+    const char* fileName;
+    std::string path; // the first loaded object's path whose last component is fileName
+};
+
+int MatchLoaded(dl_phdr_info* info, std::size_t, void* data) noexcept
+{
+    auto* const search = static_cast<LoadedSearch*>(data);
+    const char* const name = info->dlpi_name;
+    const char* const slash = name ? std::strrchr(name, '/') : nullptr;
+    if (!slash || std::strcmp(search->fileName, slash + 1) != 0)
+        return 0;
+    try {
+        search->path = name;
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+void* FindLoadedLibrary(const char* fileName) noexcept
+{
+    // dlopen of a bare name, even with RTLD_NOLOAD, walks the library search
+    // path and opens what it finds there, and an open of a FIFO planted on it
+    // never returns. So the loaded objects are matched by their own paths, and
+    // the one found is taken by its full path, which the loader answers from
+    // its list without opening anything.
+    if (!fileName || !*fileName || std::strchr(fileName, '/'))
+        return nullptr;
+    try {
+        LoadedSearch search{fileName, std::string()};
+        if (!dl_iterate_phdr(&MatchLoaded, &search))
+            return nullptr;
+        return dlopen(search.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+#else
+
+// Without the loader's list no loaded library is found by name: a bare name
+// handed to dlopen would search folders, which this must never do.
+void* FindLoadedLibrary(const char*) noexcept { return nullptr; }
+
+#endif
+
+void* FindSymbol(void* library, const char* name) noexcept
+{
+    if (!library || !name)
+        return nullptr;
+    return dlsym(library, name);
+}
+
+bool IsLibraryLoaded(const std::string& path) noexcept
+{
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    dlclose(library); // drops only the reference RTLD_NOLOAD took
+    return true;
+}
+
+} // namespace Native
+} // namespace Kel

@@ -1,0 +1,108 @@
+#include "KelSorn/os/Unix/ElfSegments.h"
+
+// The check reads the file's ELF and program headers with the types of
+// <elf.h>, and only 64-bit ones.
+#if defined(__ELF__) && __has_include(<elf.h>) && __SIZEOF_POINTER__ == 8
+#define KEL_NATIVE_ELF64 1
+#endif
+
+#if defined(KEL_NATIVE_ELF64)
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#else
+#include "KelSorn/os/Path.h"
+#endif
+
+namespace Kel {
+namespace Native {
+
+#if defined(KEL_NATIVE_ELF64)
+
+namespace {
+
+bool ReadAt(int fd, void* into, std::size_t size, off_t offset) noexcept
+{
+    return pread(fd, into, size, offset) == static_cast<ssize_t>(size);
+}
+
+/// Bytes read from the start of a library at once: its ELF header and, in
+/// every library a linker writes, its program headers right behind it.
+constexpr std::size_t kHeadBytes = 4096;
+
+// Whether each load segment among count program headers at table lies within size bytes.
+bool SegmentsFit(const unsigned char* table, std::size_t count, std::uint64_t size) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, table + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The loader maps a library's load segments straight from the file and faults
+// (SIGBUS) on the first page a segment has beyond the end of the file, as in a
+// copy cut short. Such a file, and anything but a 64-bit ELF file, is refused
+// before the loader sees it. This guards against truncation, not against a
+// crafted file. The path is looked at before it is opened (opening a device
+// can act on it); isFile tells whether it names a regular file.
+bool LoadSegmentsLieInFile(const std::string& path, bool& isFile) noexcept
+{
+    struct stat status {};
+    isFile = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    if (!isFile)
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    unsigned char head[kHeadBytes];
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    Elf64_Ehdr header{};
+    bool fit = got >= static_cast<ssize_t>(sizeof header);
+    if (fit)
+        std::memcpy(&header, head, sizeof header);
+    fit = fit && header.e_ident[EI_MAG0] == ELFMAG0 && header.e_ident[EI_MAG1] == ELFMAG1 &&
+          header.e_ident[EI_MAG2] == ELFMAG2 && header.e_ident[EI_MAG3] == ELFMAG3 &&
+          header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_phentsize == sizeof(Elf64_Phdr) &&
+          header.e_phoff <= size && header.e_phnum <= (size - header.e_phoff) / sizeof(Elf64_Phdr);
+    // The program headers from the bytes at hand; those beyond them, if any,
+    // read in pieces of at most kHeadBytes.
+    std::uint64_t offset = header.e_phoff;
+    std::size_t left = fit ? header.e_phnum : 0;
+    const auto held = static_cast<std::uint64_t>(got > 0 ? got : 0);
+    while (fit && left > 0) {
+        unsigned char piece[kHeadBytes];
+        std::size_t count = offset < held ? static_cast<std::size_t>((held - offset) / sizeof(Elf64_Phdr)) : 0;
+        const unsigned char* const table = count > 0 ? head + offset : piece;
+        count = std::min(count > 0 ? count : sizeof piece / sizeof(Elf64_Phdr), left);
+        fit = (table != piece || ReadAt(fd, piece, count * sizeof(Elf64_Phdr), static_cast<off_t>(offset))) &&
+              SegmentsFit(table, count, size);
+        offset += count * sizeof(Elf64_Phdr);
+        left -= count;
+    }
+    close(fd);
+    return fit;
+}
+
+#else
+
+bool LoadSegmentsLieInFile(const std::string& path, bool& isFile) noexcept
+{
+    isFile = IsRegularFile(path);
+    return isFile;
+}
+
+#endif
+
+} // namespace Native
+} // namespace Kel

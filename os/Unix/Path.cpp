@@ -1,0 +1,57 @@
+#include "KelSorn/os/Path.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace Kel {
+namespace Native {
+
+const char kSeparator = '/';
+
+bool IsAbsolutePath(const std::string& path) noexcept { return !path.empty() && path[0] == '/'; }
+
+bool IsRegularFile(const std::string& path) noexcept
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string FolderOfBinary(const void* address)
+{
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return std::string();
+    const std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+#if defined(__linux__)
+
+// The kernel names the executable in procfs, links resolved.
+std::string ExecutablePath()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length <= 0)
+            return std::string();
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+#else
+
+// Elsewhere the executable's path is not told: argv[0] and dladdr give the
+// name it was started by, which need not be a path.
+std::string ExecutablePath() { return std::string(); }
+
+#endif
+
+} // namespace Native
+} // namespace Kel

@@ -1,0 +1,106 @@
+#include "KelSorn/os/DynamicLibrary.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "KelSorn/os/Path.h"
+#include "KelSorn/os/Unicode.h"
+#include "KelSorn/os/Windows/WidePath.h"
+
+namespace Kel {
+namespace Native {
+
+namespace {
+
+// A UTF-8 path as UTF-16 with backslashes only: the loader's search flags want
+// fully qualified paths in that form, and hosts may write forward slashes.
+bool LoaderPath(const std::string& path, std::wstring& wide)
+{
+    if (!WidePath(path, wide))
+        return false;
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return true;
+}
+
+// The system's text for an error code, without its closing line break.
+std::string SystemMessage(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::string message;
+    if (length && !Narrow(std::wstring_view(text, length), message))
+        message.clear();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
+}
+
+} // namespace
+
+void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
+{
+    if (isFile)
+        *isFile = IsRegularFile(path);
+    try {
+        std::wstring wide;
+        if (!LoaderPath(path, wide) || wide.empty()) {
+            if (reason)
+                *reason = "the path cannot be converted to UTF-16";
+            return nullptr;
+        }
+        // Dependencies are looked for beside the library itself, then in the
+        // system folders; never in the current folder. No error dialog.
+        const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        HMODULE module = LoadLibraryExW(wide.c_str(), nullptr,
+                                        LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        const DWORD code = module ? 0 : GetLastError();
+        SetErrorMode(previous);
+        if (!module && reason)
+            *reason = SystemMessage(code);
+        return module;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* FindLoadedLibrary(const char* fileName) noexcept
+{
+    try {
+        std::wstring wide;
+        if (!fileName || !*fileName || std::strpbrk(fileName, "\\/:") || !WidePath(fileName, wide))
+            return nullptr;
+        // A bare name is matched against the loaded modules' base names only;
+        // the reference taken keeps the module loaded, as nothing is unloaded.
+        HMODULE module = nullptr;
+        return GetModuleHandleExW(0, wide.c_str(), &module) ? module : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* FindSymbol(void* library, const char* name) noexcept
+{
+    if (!library || !name)
+        return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+bool IsLibraryLoaded(const std::string& path) noexcept
+{
+    try {
+        std::wstring wide;
+        HMODULE module = nullptr;
+        return LoaderPath(path, wide) &&
+               GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, wide.c_str(), &module) && module;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace Native
+} // namespace Kel

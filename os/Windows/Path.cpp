@@ -1,0 +1,80 @@
+#include "KelSorn/os/Path.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "KelSorn/os/Unicode.h"
+#include "KelSorn/os/Windows/WidePath.h"
+
+namespace Kel {
+namespace Native {
+
+const char kSeparator = '\\';
+
+namespace {
+
+// The UTF-8 path of the loaded module (the executable when null); empty when
+// it cannot be told.
+std::string ModuleFileName(HMODULE module)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return std::string();
+        if (length < buffer.size()) {
+            std::string path;
+            return Narrow(std::wstring_view(buffer.data(), length), path) ? path : std::string();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace
+
+bool WidePath(const std::string& path, std::wstring& wide)
+{
+    std::wstring converted;
+    if (!Widen(path, converted) || converted.find(L'\0') != std::wstring::npos)
+        return false;
+    wide = std::move(converted);
+    return true;
+}
+
+bool IsAbsolutePath(const std::string& path) noexcept
+{
+    // A drive letter with a separator, or a share (\\server\share).
+    if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'))
+        return true;
+    return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+}
+
+bool IsRegularFile(const std::string& path) noexcept
+{
+    try {
+        std::wstring wide;
+        if (!WidePath(path, wide))
+            return false;
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string FolderOfBinary(const void* address)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+        return std::string();
+    const std::string path = ModuleFileName(module);
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ExecutablePath() { return ModuleFileName(nullptr); }
+
+} // namespace Native
+} // namespace Kel

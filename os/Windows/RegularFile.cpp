@@ -1,0 +1,170 @@
+#include "KelSorn/os/RegularFile.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cwchar>
+
+#include "KelSorn/os/RegularFilePart.h"
+#include "KelSorn/os/Unicode.h"
+#include "KelSorn/os/Windows/WidePath.h"
+
+namespace Kel {
+namespace Native {
+
+namespace {
+
+// Whether the component at text names a share that serves pipes or mailslots.
+bool IsIpcShare(const wchar_t* text)
+{
+    for (const wchar_t* share : {L"pipe", L"mailslot"}) {
+        const std::size_t length = std::wcslen(share);
+        if (_wcsnicmp(text, share, length) == 0 && (text[length] == L'\\' || text[length] == L'\0'))
+            return true;
+    }
+    return false;
+}
+
+// The full form of path when it names a file on a drive (C:\..., \\?\C:\...) or
+// a share (\\server\share\...); empty otherwise. Device names (NUL, CON,
+// COM1.xml in any folder) come back in the device namespace (\\.\NUL), which
+// is refused with the rest of it (\\.\pipe\..., \\?\GLOBALROOT\..., raw
+// volumes), as are the pipe and mailslot shares: opening those acts on them.
+std::wstring FilePath(const std::string& text)
+{
+    std::wstring path;
+    if (!WidePath(text, path) || path.empty())
+        return std::wstring();
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return std::wstring();
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size)
+        return std::wstring();
+    full.resize(length);
+    const auto isDrive = [&full](std::size_t at) {
+        const wchar_t letter = full.size() > at + 3 ? static_cast<wchar_t>(full[at] | 0x20) : L'\0';
+        return letter >= L'a' && letter <= L'z' && full[at + 1] == L':' && full[at + 2] == L'\\';
+    };
+    if (isDrive(0) || (full.compare(0, 4, L"\\\\?\\") == 0 && isDrive(4)))
+        return full;
+    if (full.compare(0, 2, L"\\\\") != 0)
+        return std::wstring();
+    const std::size_t server = full.find(L'\\', 2);
+    if (server == std::wstring::npos || server == 2 || (server == 3 && (full[2] == L'.' || full[2] == L'?')) ||
+        IsIpcShare(full.c_str() + server + 1))
+        return std::wstring();
+    return full;
+}
+
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser() { CloseHandle(handle); }
+};
+
+// The path of the file the handle names, every link followed (C:\..., \\server\share\...).
+std::string FinalPath(HANDLE file)
+{
+    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    const DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, flags);
+    if (size == 0)
+        return std::string();
+    std::wstring path(size, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(file, &path[0], size, flags);
+    if (length == 0 || length >= size)
+        return std::string();
+    path.resize(length);
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        path.erase(2, 6);
+    else if (path.compare(0, 4, L"\\\\?\\") == 0)
+        path.erase(0, 4);
+    std::string narrow;
+    return Narrow(path, narrow) ? narrow : std::string();
+}
+
+FileFault OpenFault()
+{
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return FileFault::Missing;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return FileFault::Loop;
+    default:
+        return FileFault::Unreadable;
+    }
+}
+
+} // namespace
+
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                        FileStamp*)
+{
+    if (!path)
+        return FileFault::Unreadable;
+    // Looked at before opening, and the form looked at is the one opened.
+    const std::wstring wide = FilePath(path);
+    if (wide.empty())
+        return FileFault::Unreadable;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // A folder is not opened this way at all: say what it is rather than why.
+        const FileFault fault = OpenFault();
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return folder ? FileFault::NotRegular : fault;
+    }
+    const HandleCloser closer{file};
+    // A link may still lead to a device or a pipe; only disk files are read.
+    BY_HANDLE_FILE_INFORMATION information;
+    LARGE_INTEGER size;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FileFault::NotRegular;
+    if (expected && FinalPath(file) != *expected)
+        return FileFault::Outside;
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0)
+        return FileFault::Unreadable;
+    return ReadChunks(static_cast<std::uint64_t>(size.QuadPart), maxBytes, bytes,
+                      [file](char* into, std::size_t count) -> std::ptrdiff_t {
+                          DWORD read = 0;
+                          if (!ReadFile(file, into, static_cast<DWORD>(count), &read, nullptr))
+                              return -1;
+                          return static_cast<std::ptrdiff_t>(read);
+                      });
+}
+
+// Without a file identity from a name alone, an equal size and time would not
+// prove the same file: no stamps.
+bool StampRegularFile(const char*, FileStamp&) noexcept { return false; }
+
+bool IsSettled(const FileStamp&) noexcept { return false; }
+
+bool ReadAsResolved(const std::string&, std::size_t, std::string&)
+{
+    return false; // a read always resolves first here
+}
+
+FileFault ResolvePath(const std::string& path, std::string& resolved)
+{
+    const std::wstring wide = FilePath(path);
+    if (wide.empty())
+        return FileFault::Unreadable;
+    // No access asked: only the name is wanted; directories need the backup flag.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE file = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return OpenFault();
+    const HandleCloser closer{file};
+    std::string final = FinalPath(file);
+    if (final.empty())
+        return FileFault::Unreadable;
+    resolved = std::move(final);
+    return FileFault::None;
+}
+
+} // namespace Native
+} // namespace Kel

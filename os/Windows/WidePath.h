@@ -1,0 +1,15 @@
+// UTF-8 paths as the Windows parts hand them to the OS. Includes nothing from
+// the OS.
+#pragma once
+#include <string>
+
+namespace Kel {
+namespace Native {
+
+/// The UTF-16 form of a UTF-8 path into wide; false, with wide left alone,
+/// when path is ill-formed or holds a NUL, which would make the OS open a
+/// shorter name. Throws std::bad_alloc.
+bool WidePath(const std::string& path, std::wstring& wide);
+
+} // namespace Native
+} // namespace Kel
