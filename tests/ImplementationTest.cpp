@@ -24,6 +24,7 @@
 #include "KelSorn/standins/assets/Asset.h"
 #include "KelSorn/standins/sdk/CallRecord.h"
 #include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/HostParserDefaults.h"
 #include "KelSorn/tests/support/ImplementationAnswer.h"
 #include "KelSorn/tests/support/LoopbackListener.h"
 #include "KelSorn/tests/support/StderrCapture.h"
@@ -326,33 +327,6 @@ private:
 };
 #endif
 
-// Process defaults a host may have set, which a parse must not pick up.
-class HostParserDefaults {
-public:
-    explicit HostParserDefaults(bool set)
-        : mSubstitute(xmlSubstituteEntitiesDefaultValue),
-          mLoadExternal(xmlLoadExtDtdDefaultValue),
-          mValidate(xmlDoValidityCheckingDefaultValue)
-    {
-        if (!set)
-            return;
-        xmlSubstituteEntitiesDefaultValue = 1;
-        xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
-        xmlDoValidityCheckingDefaultValue = 1;
-    }
-    ~HostParserDefaults()
-    {
-        xmlSubstituteEntitiesDefaultValue = mSubstitute;
-        xmlLoadExtDtdDefaultValue = mLoadExternal;
-        xmlDoValidityCheckingDefaultValue = mValidate;
-    }
-
-private:
-    int mSubstitute;
-    int mLoadExternal;
-    int mValidate;
-};
-
 std::string Repeat(const std::string& text, int times)
 {
     std::string repeated;
@@ -372,7 +346,7 @@ class HostileDocumentTest : public ImplementationTest, public ::testing::WithPar
 
 TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrReporting)
 {
-    const HostParserDefaults hostDefaults(GetParam());
+    const SornTest::HostParserDefaults hostDefaults(GetParam());
     const SornTest::LoopbackListener listener;
     ASSERT_NE(listener.Port(), 0);
     // The folder as a file URL: file:///tmp/... or file:///C:/...
