@@ -40,8 +40,10 @@ public:
 
 private:
     std::string mName;
-    std::string mMade;  // what was made in the folder; empty for a name taken as it is
-    int mWriter = -1;   // a filled FIFO's writing end (POSIX), open while the object lives
+    std::string mMade; // what was made in the folder; empty for a name taken as it is
+#if !defined(_WIN32)
+    int mWriter = -1; // a filled FIFO's writing end, open while the object lives
+#endif
 };
 
 } // namespace SornTest
