@@ -7,15 +7,13 @@
 // Output: "true" or "false", the two texts' lengths, a newline, then the texts.
 // Exit status 4: the SDK loaded is not the one the reader was built for
 // (SORN_TEST_PLAIN_SDK: the plain one or the default).
-#include <libxml/globals.h>
-#include <libxml/parser.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "KelSorn/standins/assets/Asset.h"
 #include "KelSorn/standins/sdk/CallRecord.h"
+#include "KelSorn/tests/support/HostParserDefaults.h"
 #include "KelSorn/tests/support/ImplementationAnswer.h"
 
 namespace {
@@ -40,15 +38,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    int at = 1;
-    if (at < argc && std::strcmp(argv[at], "--host-defaults") == 0) {
-        ++at;
-        xmlSubstituteEntitiesDefault(1);
-        xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
-        xmlDoValidityCheckingDefaultValue = 1;
-    }
+    const bool setHostDefaults = argc > 1 && std::strcmp(argv[1], "--host-defaults") == 0;
+    const int at = setHostDefaults ? 2 : 1;
     if (at + 1 != argc)
         return 2;
+    const SornTest::HostParserDefaults hostDefaults(setHostDefaults);
     if (sornsdk_cm_infra::CallRecord::IsPlainSdk() != SORN_TEST_PLAIN_SDK)
         return 4; // not the SDK this reader was built to run on
     AsIs resolver(argv[at]);

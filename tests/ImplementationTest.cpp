@@ -8,22 +8,22 @@
 #if defined(_WIN32)
 #include <winsock2.h> // before windows.h, which would bring the older socket header
 #include <windows.h>
-#else
-#include <sys/stat.h>
 #endif
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "KelSorn/standins/assets/Asset.h"
 #include "KelSorn/standins/sdk/CallRecord.h"
+#include "KelSorn/tests/hostile/BindingsDocuments.h"
+#include "KelSorn/tests/hostile/DocumentFolder.h"
 #include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/HostParserDefaults.h"
 #include "KelSorn/tests/support/ImplementationAnswer.h"
 #include "KelSorn/tests/support/LoopbackListener.h"
 #include "KelSorn/tests/support/StderrCapture.h"
@@ -32,7 +32,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using norvane::platform::assets::Asset;
 using norvane::platform::assets::IResolver;
 using norvane::platform::core::string::UTF8String;
@@ -326,150 +325,42 @@ private:
 };
 #endif
 
-// Process defaults a host may have set, which a parse must not pick up.
-class HostParserDefaults {
-public:
-    explicit HostParserDefaults(bool set)
-        : mSubstitute(xmlSubstituteEntitiesDefaultValue),
-          mLoadExternal(xmlLoadExtDtdDefaultValue),
-          mValidate(xmlDoValidityCheckingDefaultValue)
-    {
-        if (!set)
-            return;
-        xmlSubstituteEntitiesDefaultValue = 1;
-        xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
-        xmlDoValidityCheckingDefaultValue = 1;
-    }
-    ~HostParserDefaults()
-    {
-        xmlSubstituteEntitiesDefaultValue = mSubstitute;
-        xmlLoadExtDtdDefaultValue = mLoadExternal;
-        xmlDoValidityCheckingDefaultValue = mValidate;
-    }
-
-private:
-    int mSubstitute;
-    int mLoadExternal;
-    int mValidate;
-};
-
-std::string Repeat(const std::string& text, int times)
-{
-    std::string repeated;
-    for (int i = 0; i < times; ++i)
-        repeated += text;
-    return repeated;
-}
-
-struct HostileCase {
-    const char* why;
-    std::string value; // the entry's value; a file of that name holds document when it is given
-    std::optional<std::string> document;
-    Answer expected;
-};
-
+// The hostile bindings documents, read in this process on every platform.
 class HostileDocumentTest : public ImplementationTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrReporting)
 {
-    const HostParserDefaults hostDefaults(GetParam());
+    const SornTest::HostParserDefaults hostDefaults(GetParam());
     const SornTest::LoopbackListener listener;
     ASSERT_NE(listener.Port(), 0);
-    // The folder as a file URL: file:///tmp/... or file:///C:/...
-    const std::string root = std::string(folder.Path()[0] == '/' ? "file://" : "file:///") + folder.Path();
-    folder.Write("secret.txt", "SECRET");
-    folder.Write("external.dtd", R"(<!ATTLIST desc tag CDATA "SECRET"><!ENTITY leak "SECRET">)");
-    ASSERT_TRUE(fs::create_directory(folder.Path("folder.xml")));
-    const unsigned char gzip[] = {
-        0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xb3, 0x49, 0xca, 0xcc, 0x4b, 0xc9,
-        0xcc, 0x4b, 0x2f, 0xb6, 0xb3, 0x49, 0x49, 0x2d, 0x4e, 0x56, 0x28, 0x4b, 0xcc, 0xb1, 0x55, 0x2a,
-        0x53, 0x52, 0x28, 0x49, 0x4c, 0xb7, 0x55, 0x4a, 0xaf, 0x52, 0xd2, 0xb7, 0xb3, 0xd1, 0x87, 0x2b,
-        0x01, 0x00, 0x59, 0xef, 0xa5, 0x3d, 0x2d, 0x00, 0x00, 0x00}; // <bindings><desc val="v" tag="gz"/></bindings>
-    std::string laughs = R"(<!ENTITY l0 "lol">)";
-    for (int i = 1; i < 10; ++i)
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
-    const std::string wide = "<!DOCTYPE bindings [<!ENTITY w \"" + std::string(1000, 'w') + "\">]>";
-    const std::string big = "<!DOCTYPE bindings [<!ENTITY big \"" + std::string(10000, 'x') + "\">]>";
-    const std::string padding(4u << 20, ' ');
-
-    std::vector<HostileCase> cases = {
-        {"external entity in an attribute", "a.xml",
-         R"(<!DOCTYPE bindings [<!ENTITY s SYSTEM ")" + root +
-             R"(/secret.txt">]><bindings><desc tag="&s;"/></bindings>)",
-         kNotFound},
-        {"external DTD with a default attribute is not loaded", "b.xml",
-         R"(<!DOCTYPE bindings SYSTEM ")" + root + R"(/external.dtd"><bindings><desc val="v"/></bindings>)",
-         {true, "v", ""}},
-        {"external parameter entity is not loaded", "c.xml",
-         R"(<!DOCTYPE bindings [<!ENTITY % p SYSTEM ")" + root +
-             R"(/external.dtd"> %p;]><bindings><desc val="&leak;" tag="t"/></bindings>)",
-         kNotFound},
-        {"internal DTD default attributes are not the element's", "d.xml",
-         R"(<!DOCTYPE bindings [<!ATTLIST desc tag CDATA "injected" val CDATA #FIXED "fixed">]>)"
-         R"(<bindings><desc/></bindings>)",
-         {true, "", ""}},
-        {"billion laughs", "e.xml", "<!DOCTYPE bindings [" + laughs + R"(]><bindings><desc tag="&l9;"/></bindings>)",
-         kNotFound},
-        {"a large entity many times in an attribute", "f.xml",
-         big + R"(<bindings><desc tag=")" + Repeat("&big;", 3000) + R"("/></bindings>)", kNotFound},
-        {"an oversized expansion refuses the document even where it is never read", "f2.xml",
-         big + R"(<root other=")" + Repeat("&big;", 3000) + R"("><bindings><desc tag="t"/></bindings></root>)",
-         kNotFound},
-        {"a moderate expansion is read in full", "g.xml",
-         wide + R"(<bindings><desc tag=")" + Repeat("&w;", 100) + R"("/></bindings>)",
-         {true, "", std::string(100000, 'w')}},
-        {"network DTD, parameter and general entities", "h.xml",
-         R"(<!DOCTYPE bindings SYSTEM ")" + listener.Url() + R"(/b.dtd" [<!ENTITY % p SYSTEM ")" + listener.Url() +
-             R"(/p.dtd"> %p; <!ENTITY g SYSTEM ")" + listener.Url() +
-             R"(/g">]><bindings><desc tag="t">&g;</desc></bindings>)",
-         {true, "", "t"}},
-        {"a URL is no file name", "raw:" + listener.Url() + "/bindings.xml", std::nullopt, kNotFound},
-        {"standard input is no file", "raw:-", std::nullopt, kNotFound},
-        {"deep nesting", "i.xml",
-         Repeat("<a>", 100000) + R"(<bindings><desc tag="deep"/></bindings>)" + Repeat("</a>", 100000), kNotFound},
-        {"gzip-compressed document", "j.xml", std::string(reinterpret_cast<const char*>(gzip), sizeof gzip),
-         kNotFound},
-        {"directory", "folder.xml", std::nullopt, kNotFound},
-        {"invalid UTF-8", "k.xml", "<bindings><desc tag=\"\xC3\x28\xFF\"/></bindings>", kNotFound},
-        {"empty file", "l.xml", "", kNotFound},
-        {"over the size cap", "m.xml", R"(<bindings><desc tag="t"/></bindings>)" + padding, kNotFound},
-        {"just under the size cap", "n.xml",
-         R"(<bindings><desc tag="t"/></bindings>)" + padding.substr(0, padding.size() - 40), {true, "", "t"}},
-    };
 #if defined(_WIN32)
-    // Device names, whether bare, in a folder or in one of the device namespaces, and
-    // a listening pipe by its names: opening any of them would act on it.
     const PipeServer pipe;
     ASSERT_TRUE(pipe.Listening());
-    const std::string& name = pipe.Name();
-    for (const std::string& device :
-         std::vector<std::string>{"NUL", "CON", "CONIN$", "\\\\.\\NUL", "\\\\?\\GLOBALROOT\\Device\\Null", "\\\\?\\C:",
-                                  "\\\\.\\pipe\\" + name, "//./pipe/" + name, "\\\\?\\pipe\\" + name,
-                                  "\\\\.//pipe/" + name, "\\\\localhost\\pipe\\" + name})
-        cases.push_back({"a device or pipe is no file", "raw:" + device, std::nullopt, kNotFound});
-    cases.push_back({"a device name with an extension in a folder", "nul.xml", std::nullopt, kNotFound});
-    cases.push_back({"a serial port name in a folder", "COM1.xml", std::nullopt, kNotFound});
+    const SornTest::DocumentFolder documents(listener.Url(), pipe.Name());
 #else
-    ASSERT_EQ(mkfifo(folder.Path("pipe.xml").c_str(), 0600), 0);
-    cases.push_back({"FIFO without a writer", "pipe.xml", std::nullopt, kNotFound});
-    cases.push_back({"a device is no file", "raw:/dev/zero", std::nullopt, kNotFound});
+    const SornTest::DocumentFolder documents(listener.Url());
 #endif
 
-    SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
-    for (const HostileCase& c : cases) {
-        SCOPED_TRACE(std::string(c.why) + ": " + c.value);
-        if (c.document)
-            folder.Write(c.value, *c.document);
+    for (const SornTest::BindingsDocument& row : SornTest::BindingsDocuments()) {
+        if (!SornTest::RunsHere(row, SornTest::Runner::InProcess))
+            continue;
+        const SornTest::MadeDocument document(documents, row);
+        SCOPED_TRACE(std::string(row.why) + ": " + document.Name());
+        if (document.Name().empty()) {
+            ADD_FAILURE() << "the document cannot be made here";
+            continue;
+        }
         Asset subject;
-        subject.SetImplementations({{kName, c.value}});
-        EXPECT_EQ(Lookup(subject), c.expected);
+        subject.SetImplementations({{kName, "raw:" + document.Name()}});
+        SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
+        EXPECT_EQ(Lookup(subject), row.expected);
+        EXPECT_EQ(stderrCapture.Text(), "");
         EXPECT_EQ(subject.ListReleases(), 1);
 #if defined(_WIN32)
         EXPECT_FALSE(pipe.Contacted());
 #endif
+        EXPECT_EQ(listener.Connections(), 0);
     }
-    EXPECT_EQ(stderrCapture.Text(), "");
-    EXPECT_EQ(listener.Connections(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostDefaults, HostileDocumentTest, ::testing::Values(false, true),
