@@ -1,7 +1,8 @@
 // Drives a procedural texture map through a sequence of operations read from
-// the input (module-side appends and truncations that keep the invariants,
-// Resize, Clone, ValueAt, bucket Reserve and Clone, allocations refused on
-// request) against a plain model, and checks every invariant after each step.
+// the input (textures recorded as a module records them, module-side
+// truncations that keep the invariants, Resize, Clone, ValueAt, bucket Reserve
+// and Clone, allocations refused on request) against a plain model, and checks
+// every invariant after each step.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +121,7 @@ void Run(Input& in, SornTest::CountingAllocator& allocator)
         case 0:
         case 1: { // a module records a texture
             const std::uint64_t key = ReadKey(in);
-            const bool added = AddEntry(*map, Key(key), ValueFor(key));
+            const bool added = RecordTexture(*map, Key(key), ValueFor(key));
             if (added) {
                 Check(map->mBucketCount > 0, "added without buckets");
                 model[static_cast<std::size_t>(BucketOf(key, map->mBucketCount))].emplace_back(key,

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/ProceduralTextureMapLayout.h"
 #include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/standins/assets/Asset.h"
