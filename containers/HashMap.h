@@ -233,7 +233,8 @@ public:
     {
         if (index < 0 || index >= mEntryCount)
             return nullptr;
-        int start = 0;
+        // Wider than a count: bucket counts a party set by hand may add up past 32 bits.
+        std::int64_t start = 0; // entries counted in the buckets before bucket b
         for (int b = 0; b < mBucketCount; ++b) {
             const ValueList& bucket = mBuckets[b];
             if (index - start < bucket.mCount)
