@@ -2,7 +2,7 @@
 // the input (textures recorded as a module records them, module-side
 // truncations that keep the invariants, Resize, Clone, ValueAt, bucket Reserve
 // and Clone, allocations refused on request) against a plain model, and checks
-// every invariant after each step.
+// every invariant and the index-order visit after each step.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +87,18 @@ void CheckKeptFrom(const Map& map, const Contents& model)
     Check(actual.size() == model.size(), "bucket count differs from the model");
     for (std::size_t b = 0; b < model.size(); ++b)
         Check(IsSubsequence(actual[b], model[b]), "entries appeared or changed order");
+}
+
+/// Whether VisitInIndexOrder gives the model's values, buckets from the first and each in order.
+bool VisitsInModelOrder(const Map& map, const Contents& model)
+{
+    std::vector<std::uint64_t> visited;
+    VisitInIndexOrder(map, [&](TextureInstance* value) { visited.push_back(Bits(value)); });
+    std::vector<std::uint64_t> expected;
+    for (const auto& bucket : model)
+        for (const Pair& pair : bucket)
+            expected.push_back(pair.second);
+    return visited == expected;
 }
 
 /// The entry at index in the map's index order, from the model.
@@ -232,6 +244,7 @@ void Run(Input& in, SornTest::CountingAllocator& allocator)
         if (!broken.empty())
             Fail(broken);
         Check(Snapshot(*map) == model, "the map differs from the model");
+        Check(VisitsInModelOrder(*map, model), "the visit left the index order");
     }
     KelDelete(map);
 }
