@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/modules/ModuleContract.h"
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/samples/module/TextureMapRecording.h"
 
 #if defined(_WIN32)
 #define LEAN_ENTRY extern "C" __declspec(dllexport)
@@ -51,7 +51,7 @@ Devices::EffectInstance* TranslateMaterial(Devices::AVirtualDevice&, IAssetInsta
         Devices::TextureInstance* const texture = made.textures[static_cast<std::size_t>(index)].get();
         texture->AddAttachment(Devices::ProceduralTextureData::InterfaceID(), new Devices::ProceduralTextureData);
         if (tLentMap)
-            Mirel::RecordTexture(*tLentMap, asset.GetTexture(index), texture);
+            Kel::Objects::RecordTexture(*tLentMap, asset.GetTexture(index), texture);
     }
     return &made.effectInstance;
 }

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "KelSorn/containers/ProceduralTextureMap.h"
-#include "KelSorn/samples/module/TextureMapRecording.h"
+#include "KelSorn/containers/TextureMapRecording.h"
 
 namespace SornBench {
 
 namespace {
 
+using Kel::Devices::TextureInstance;
 using Kel::Tarvo::ProceduralTextureMap;
 
 // A map of 41 buckets holding count entries. Keys and values are only hashed
@@ -23,8 +23,8 @@ std::unique_ptr<ProceduralTextureMap> FilledMap(int count)
     auto map = std::make_unique<ProceduralTextureMap>(41);
     for (int index = 0; index < count; ++index) {
         const auto address = static_cast<std::uintptr_t>(0x10000 + 64 * index);
-        Kel::Mirel::RecordTexture(*map, reinterpret_cast<const norvane::platform::assets::IAssetInstance*>(address),
-                                  reinterpret_cast<Kel::Devices::TextureInstance*>(address + 8));
+        Kel::Objects::RecordTexture(*map, reinterpret_cast<const norvane::platform::assets::IAssetInstance*>(address),
+                                    reinterpret_cast<TextureInstance*>(address + 8));
     }
     return map;
 }
@@ -41,7 +41,7 @@ void VisitInIndexOrder(benchmark::State& state)
 {
     const auto map = FilledMap(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        map->VisitInIndexOrder([](const auto& entry) { benchmark::DoNotOptimize(entry.mValue); });
+        Kel::Objects::VisitInIndexOrder(*map, [](TextureInstance* texture) { benchmark::DoNotOptimize(texture); });
 }
 
 BENCHMARK(WalkByValueAt)->Name("Map/WalkByValueAt")->ArgName("textures")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);

@@ -72,7 +72,7 @@ install(FILES translator/Export.h translator/Implementation.h translator/KelSorn
   ${SORN_GENERATED_INCLUDE_DIR}/KelSorn/translator/Version.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/translator COMPONENT Development)
 install(FILES modules/ModuleContract.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/modules COMPONENT Development)
-install(FILES containers/HashMap.h containers/ProceduralTextureMap.h
+install(FILES containers/HashMap.h containers/ProceduralTextureMapLayout.h containers/TextureMapRecording.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/containers COMPONENT Development)
 install(DIRECTORY platform/ DESTINATION ${SORN_INSTALL_INCLUDEDIR}/platform COMPONENT Development
   FILES_MATCHING PATTERN "*.h")

@@ -4,7 +4,6 @@
 // are fixed. Each party compiles this header; the object model's allocator is
 // the only source of blocks, and nothing here throws.
 #pragma once
-#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -155,9 +154,10 @@ template <class T, class L>
 class _ArrayList : public _ListBase<T, L> {};
 
 /// Buckets of entries T keyed by K and hashed by H, read and filled directly by every party.
-// Invariants: an entry lies in bucket (hash of its key) mod mBucketCount, each
-// bucket in append order, and mEntryCount is the sum of the buckets' counts.
-// This library never adds, finds or removes an entry.
+// Invariants: an entry lies in bucket BucketIndex(hash of its key, mBucketCount),
+// each bucket in append order, and mEntryCount is the sum of the buckets'
+// counts. The table never adds, finds or removes an entry: the parties that
+// fill a map record through TextureMapRecording.h.
 template <class T, class K, class H>
 class _HashTable : public IClone {
 public:
@@ -180,6 +180,14 @@ public:
     }
 
     _HashTable* Clone() const override = 0;
+
+    /// The bucket, of bucketCount (above 0), that an entry whose key hashes to hash lies in.
+    static int BucketIndex(std::uint64_t hash, int bucketCount) noexcept
+    {
+        // The hash is unsigned: a key with its highest bit set is a large
+        // number, never a negative one.
+        return static_cast<int>(hash % static_cast<std::uint64_t>(bucketCount));
+    }
 
     /// Third slot of the table's interface; answers null and changes nothing.
     virtual void* Extension() const noexcept { return nullptr; }
@@ -206,12 +214,11 @@ public:
             return false;
         for (int i = 0; i < bucketCount; ++i)
             ::new (static_cast<void*>(buckets + i)) ValueList();
-        const std::uint64_t divisor = static_cast<std::uint64_t>(bucketCount);
         for (int b = 0; b < mBucketCount; ++b) {
             const ValueList& from = mBuckets[b];
             for (int i = 0; i < from.mCount; ++i) {
                 const T& entry = from.mData[i];
-                if (!buckets[mHasher(entry) % divisor].Append(entry))
+                if (!buckets[BucketIndex(mHasher(entry), bucketCount)].Append(entry))
                     --mEntryCount; // dropped: the count stays the number held
             }
         }
@@ -226,7 +233,8 @@ public:
     {
         if (index < 0 || index >= mEntryCount)
             return nullptr;
-        int start = 0;
+        // Wider than a count: bucket counts a party set by hand may add up past 32 bits.
+        std::int64_t start = 0; // entries counted in the buckets before bucket b
         for (int b = 0; b < mBucketCount; ++b) {
             const ValueList& bucket = mBuckets[b];
             if (index - start < bucket.mCount)
@@ -234,30 +242,6 @@ public:
             start += bucket.mCount;
         }
         return nullptr;
-    }
-
-    /// Calls visit(entry) for the entries EntryAt gives for 0, 1, ... below the
-    /// entry count, in that order, in one pass over the buckets.
-    template <class Visit>
-    void VisitInIndexOrder(Visit visit) const
-    {
-        // EntryAt(i) is the first bucket b with i below start(b) + count(b). For
-        // i + 1 that is b or a later bucket, even with counts that do not add up
-        // (a party's fault), so one walk serves every index in turn.
-        std::int64_t start = 0; // entries counted in the buckets before bucket b
-        int b = 0;
-        for (int index = 0; index < mEntryCount;) {
-            while (b < mBucketCount && index - start >= mBuckets[b].mCount) {
-                start += mBuckets[b].mCount;
-                ++b;
-            }
-            if (b >= mBucketCount)
-                return;
-            const ValueList& bucket = mBuckets[b];
-            assert(index >= start && "whatever the counts, the walk never moves past the bucket of the entry it is at");
-            for (; index < mEntryCount && index - start < bucket.mCount; ++index)
-                visit(bucket.mData[index - start]);
-        }
     }
 
     ValueList* mBuckets = nullptr; ///< mBucketCount buckets in one block, or null

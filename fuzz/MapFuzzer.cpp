@@ -1,7 +1,8 @@
 // Drives a procedural texture map through a sequence of operations read from
-// the input (module-side appends and truncations that keep the invariants,
-// Resize, Clone, ValueAt, bucket Reserve and Clone, allocations refused on
-// request) against a plain model, and checks every invariant after each step.
+// the input (textures recorded as a module records them, module-side
+// truncations that keep the invariants, Resize, Clone, ValueAt, bucket Reserve
+// and Clone, allocations refused on request) against a plain model, and checks
+// every invariant and the index-order visit after each step.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,18 @@ void CheckKeptFrom(const Map& map, const Contents& model)
         Check(IsSubsequence(actual[b], model[b]), "entries appeared or changed order");
 }
 
+/// Whether VisitInIndexOrder gives the model's values, buckets from the first and each in order.
+bool VisitsInModelOrder(const Map& map, const Contents& model)
+{
+    std::vector<std::uint64_t> visited;
+    VisitInIndexOrder(map, [&](TextureInstance* value) { visited.push_back(Bits(value)); });
+    std::vector<std::uint64_t> expected;
+    for (const auto& bucket : model)
+        for (const Pair& pair : bucket)
+            expected.push_back(pair.second);
+    return visited == expected;
+}
+
 /// The entry at index in the map's index order, from the model.
 const Pair* ModelAt(const Contents& model, int index)
 {
@@ -120,7 +133,7 @@ void Run(Input& in, SornTest::CountingAllocator& allocator)
         case 0:
         case 1: { // a module records a texture
             const std::uint64_t key = ReadKey(in);
-            const bool added = AddEntry(*map, Key(key), ValueFor(key));
+            const bool added = RecordTexture(*map, Key(key), ValueFor(key));
             if (added) {
                 Check(map->mBucketCount > 0, "added without buckets");
                 model[static_cast<std::size_t>(BucketOf(key, map->mBucketCount))].emplace_back(key,
@@ -231,6 +244,7 @@ void Run(Input& in, SornTest::CountingAllocator& allocator)
         if (!broken.empty())
             Fail(broken);
         Check(Snapshot(*map) == model, "the map differs from the model");
+        Check(VisitsInModelOrder(*map, model), "the visit left the index order");
     }
     KelDelete(map);
 }

@@ -1,7 +1,7 @@
 // The procedural texture map: bucket rule, redistribution, index order, list
 // growth and shrinking, copies, and every failure of the object model's
 // allocator, with each block given back.
-#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/HashMap.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ using namespace SornTest::MapTools;
 void AddKeys(Map& map, const std::vector<std::uint64_t>& keys)
 {
     for (const std::uint64_t key : keys)
-        ASSERT_TRUE(AddEntry(map, Key(key), ValueFor(key)));
+        ASSERT_TRUE(RecordTexture(map, Key(key), ValueFor(key)));
 }
 
 void FillList(List& list, int count)
@@ -126,7 +126,7 @@ TEST_F(HashMapTest, ResizePlacesKeysByUnsignedValueModuloCount)
     };
     Map map(1);
     for (const Case& c : cases)
-        ASSERT_TRUE(AddEntry(map, Key(c.key), ValueFor(c.key)));
+        ASSERT_TRUE(RecordTexture(map, Key(c.key), ValueFor(c.key)));
     ASSERT_TRUE(map.Resize(41));
     ExpectConsistent(map);
     EXPECT_EQ(map.mEntryCount, static_cast<int>(std::size(cases)));
@@ -245,7 +245,7 @@ TEST_F(HashMapTest, ResizeFailuresKeepTheEntryCountTrue)
         {
             Map map(3);
             for (std::uint64_t key = 1; key <= 40; ++key)
-                ASSERT_TRUE(AddEntry(map, Key(key), ValueFor(key)));
+                ASSERT_TRUE(RecordTexture(map, Key(key), ValueFor(key)));
             const auto before = Snapshot(map);
             if (c.failAt >= 0)
                 mAllocator.FailAt(c.failAt);
@@ -488,7 +488,7 @@ protected:
     {
         AddKeys(mSource, {3, 6, 2});
         for (std::uint64_t key = 4; key < 4 + 3 * 33; key += 3)
-            ASSERT_TRUE(AddEntry(mSource, Key(key), ValueFor(key)));
+            ASSERT_TRUE(RecordTexture(mSource, Key(key), ValueFor(key)));
         ASSERT_EQ(mSource.mEntryCount, 36);
         ASSERT_EQ(mSource.mBuckets[1].mCapacity, 64);
     }
@@ -510,7 +510,7 @@ TEST_F(MapCloneTest, CloneCopiesBucketsAndPositionsAndStaysApart)
         EXPECT_EQ(clone->mBuckets[b].mCapacity, mSource.mBuckets[b].mCapacity);
     }
 
-    ASSERT_TRUE(AddEntry(*clone, Key(9), ValueFor(9)));
+    ASSERT_TRUE(RecordTexture(*clone, Key(9), ValueFor(9)));
     *clone->ValueAt(0) = ValueFor(1000);
     clone->mBuckets[1].Reserve(1);
     EXPECT_EQ(Snapshot(mSource), before) << "changing the copy leaves the source alone";
@@ -596,7 +596,7 @@ TEST_F(HashMapTest, DestroyingAMapLeavesKeysAndValuesAlone)
     for (int i = 0; i < kEntries; ++i) {
         assets.push_back(std::make_unique<norvane::platform::assets::Asset>());
         textures.push_back(std::make_unique<TextureInstance>(i + 1, 2 * i + 1));
-        ASSERT_TRUE(AddEntry(*map, assets.back().get(), textures.back().get()));
+        ASSERT_TRUE(RecordTexture(*map, assets.back().get(), textures.back().get()));
     }
     ASSERT_EQ(map->mBuckets[0].mCapacity, 64);
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/ProceduralTextureMapLayout.h"
 #include "KelSorn/platform/objects/UString.h"
 #include "KelSorn/standins/assets/Asset.h"
 #include "KelSorn/standins/devices/VirtualDevice.h"
@@ -425,7 +425,7 @@ TEST_F(MaterialTranslationTest, CleanUpDetachesInTheIndexWalksOrder)
         };
         Probe::Get().onMaterialCall = [&] {
             for (int i = 0; i < c.entries; ++i)
-                SornTest::MapTools::AddEntry(*lent, SornTest::MapTools::Key(0x10000 + 8 * i), textures[i].get());
+                SornTest::MapTools::RecordTexture(*lent, SornTest::MapTools::Key(0x10000 + 8 * i), textures[i].get());
             c.afterFilling(*lent);
         };
 

@@ -250,7 +250,7 @@ std::vector<std::uint64_t> FillKeys()
 void Fill(Map& map)
 {
     for (const std::uint64_t key : FillKeys())
-        ASSERT_TRUE(AddEntry(map, Key(key), ValueFor(key)));
+        ASSERT_TRUE(RecordTexture(map, Key(key), ValueFor(key)));
 }
 
 /// The pairs of bucket b after redistributing source into count buckets, when nothing is dropped.

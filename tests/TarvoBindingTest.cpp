@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/ProceduralTextureMapLayout.h"
 #include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/os/Path.h"
 #include "KelSorn/platform/devices/Device.h"

@@ -5,7 +5,7 @@
 // map is taken back and destroyed, and the answer is null.
 #include <new>
 
-#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/modules/Module.h"
 #include "KelSorn/modules/ObjModelPtr.h"
 #include "KelSorn/modules/PeerCall.h"
@@ -48,9 +48,9 @@ void EnableImageBasedLighting(Devices::EffectInstance& effect, const Translation
 /// Takes the procedural data off every recorded texture, in the map's index order.
 void DetachProceduralData(const ProceduralTextureMap& map)
 {
-    map.VisitInIndexOrder([](const auto& entry) {
-        if (entry.mValue)
-            entry.mValue->RemoveAttachment(Devices::ProceduralTextureData::InterfaceID());
+    Objects::VisitInIndexOrder(map, [](Devices::TextureInstance* texture) {
+        if (texture)
+            texture->RemoveAttachment(Devices::ProceduralTextureData::InterfaceID());
     });
 }
 

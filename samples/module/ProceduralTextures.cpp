@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/options/TranslationOptions.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/samples/module/AssetReading.h"
-#include "KelSorn/samples/module/TextureMapRecording.h"
 
 namespace Kel {
 namespace Mirel {
@@ -103,7 +103,7 @@ int GenerateTextures(Devices::AVirtualDevice& device, const Sorn::IAssetInstance
                                        (options.OnDemandTextures() ? ", pixels on first use" : ", pixels now"))
                                           .c_str());
         if (tLentMap)
-            RecordTexture(*tLentMap, asset, texture);
+            Objects::RecordTexture(*tLentMap, asset, texture);
         done.push_back(asset);
     }
     return static_cast<int>(done.size());

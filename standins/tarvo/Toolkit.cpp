@@ -5,7 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "KelSorn/containers/HashMap.h"
+#include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/platform/core/UTF8String.h"
 #include "KelSorn/standins/tarvo/Recorder.h"
 
@@ -64,9 +64,10 @@ TarvoShaderInterface::AMaterial* TarvoToolkit::TranslateMirelMaterial(norvane::p
     gRecord.material.textures = textures;
     gRecord.material.textureBuckets = textures ? textures->mBucketCount : -1;
     gRecord.material.textureValues.clear();
-    for (int i = 0; textures && i < textures->mEntryCount; ++i)
-        if (Devices::TextureInstance** value = textures->ValueAt(i))
-            gRecord.material.textureValues.push_back(*value);
+    if (textures)
+        Objects::VisitInIndexOrder(*textures, [](Devices::TextureInstance* value) {
+            gRecord.material.textureValues.push_back(value);
+        });
     ThrowIfAsked(Recorder::Function::kTranslateMaterial);
     return gAnswerMaterial ? &gMaterial : nullptr;
 }

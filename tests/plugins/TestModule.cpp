@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/modules/ModuleContract.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/platform/objects/UString.h"
@@ -89,17 +89,6 @@ Result* Record(Call call, Result* made)
 // (per thread: each translation runs on the thread of its translator).
 thread_local ProceduralTextureMap* gHeldMap = nullptr;
 
-// Records a generated texture the way a module does, with code of its own on
-// the map's structure: bucket = key mod bucket count, appended, count kept.
-void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices::TextureInstance* texture)
-{
-    if (map.mBucketCount <= 0)
-        return;
-    const auto bucket = reinterpret_cast<std::uintptr_t>(key) % static_cast<std::uint64_t>(map.mBucketCount);
-    if (map.mBuckets[bucket].Append({key, texture}))
-        ++map.mEntryCount;
-}
-
 // Variants without a getter leave its translation function unused.
 [[maybe_unused]] Devices::EffectInstance* TranslateMaterial(Devices::AVirtualDevice& device, IAssetInstance& asset,
                                                             TranslationOptions& options)
@@ -118,7 +107,7 @@ void RecordTexture(ProceduralTextureMap& map, const IAssetInstance* key, Devices
         Devices::TextureInstance* texture = device.CreateTextureInstance(64, 64);
         texture->AddAttachment(Devices::ProceduralTextureData::InterfaceID(), new Devices::ProceduralTextureData);
         if (gHeldMap)
-            RecordTexture(*gHeldMap, static_cast<const IAssetInstance*>(key), texture);
+            Objects::RecordTexture(*gHeldMap, static_cast<const IAssetInstance*>(key), texture);
         std::lock_guard<std::mutex> lock(probe.mutex);
         probe.texturesMade.push_back(texture);
     }

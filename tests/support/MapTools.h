@@ -1,13 +1,16 @@
-// Working on procedural texture maps as a translation module does, and
-// checking what every party relies on. Shared by the map tests, the
-// out-of-memory sweep and the map fuzzer, so it reports with text, not asserts.
+// Filling procedural texture maps as every party does, and checking what every
+// party relies on. Shared by the map tests, the out-of-memory sweep and the map
+// fuzzer, so it reports with text, not asserts. Maps are filled through the one
+// recording rule (containers/TextureMapRecording.h); the checks here work the
+// bucket rule and the counts out again on their own, since a check that called
+// the rule would agree with any fault in it.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "KelSorn/containers/ProceduralTextureMap.h"
+#include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/platform/devices/Device.h"
 
 namespace SornTest {
@@ -19,6 +22,8 @@ using Entry = Layout::Entry;
 using List = Layout::List;
 using Bucket = Layout::Bucket;
 using Kel::Devices::TextureInstance;
+using Kel::Objects::RecordTexture;
+using Kel::Objects::VisitInIndexOrder;
 using norvane::platform::assets::IAssetInstance;
 
 inline const IAssetInstance* Key(std::uint64_t bits)
@@ -37,20 +42,8 @@ inline TextureInstance* ValueFor(std::uint64_t key)
     return reinterpret_cast<TextureInstance*>(static_cast<std::uintptr_t>(~key | 1));
 }
 
-/// The bucket index of a key in a map of count buckets.
+/// The bucket index of a key in a map of count buckets, worked out apart from the map's own rule.
 inline int BucketOf(std::uint64_t key, int count) { return static_cast<int>(key % static_cast<std::uint64_t>(count)); }
-
-/// Adds an entry as a translation module does: bucket (key mod count), Append,
-/// entry count + 1 when it was stored.
-inline bool AddEntry(Map& map, const IAssetInstance* key, TextureInstance* value)
-{
-    if (map.mBucketCount <= 0)
-        return false;
-    if (!map.mBuckets[BucketOf(Bits(key), map.mBucketCount)].Append(Entry{key, value}))
-        return false;
-    ++map.mEntryCount;
-    return true;
-}
 
 /// Every bucket's (key, value) pairs, to compare whole maps.
 using Contents = std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>;

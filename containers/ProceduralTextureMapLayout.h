@@ -1,6 +1,8 @@
-// The procedural texture map: texture asset to the texture instance a module
-// generated for it, shared by the library, the translation module and the
-// toolkit. The layout checks below pin what those parties compile against.
+// The layout of the procedural texture map (texture asset to the texture
+// instance a module generated for it; the type is declared with the toolkit
+// that receives it). The library, the translation module and the toolkit each
+// compile the map, so the checks below pin the fields they all rely on. How an
+// entry is placed in that layout is TextureMapRecording.h.
 #pragma once
 #include <cstddef>
 
