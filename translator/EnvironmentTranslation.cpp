@@ -12,6 +12,7 @@
 namespace Kel {
 namespace Sorn {
 
+using norvane::platform::assets::IAssetInstance;
 using norvane::platform::core::string::UTF8String;
 
 Devices::AFragment* SornAssetTranslator::TranslateEnvironmentScene(IAssetInstance& asset, bool flag)
