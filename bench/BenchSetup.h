@@ -24,6 +24,12 @@ constexpr int kMeasuredKey = 5;
 
 using Kel::Sorn::Kind;
 
+/// Whether the cached translation of kind is measured against its floor: all
+/// but the material's, whose cost is its bindings document's (MaterialBench.cpp).
+constexpr bool MeasuredCached(Kind kind) { return kind != Kind::Material; }
+/// Whether it is measured over many keys as well: the light has the one key.
+constexpr bool MeasuredOverKeys(Kind kind) { return MeasuredCached(kind) && kind != Kind::Light; }
+
 class Setup {
 public:
     /// The one set-up of the process, made on first use (it loads the lean module).

@@ -283,11 +283,17 @@ void RegisterKeys()
             ->ArgsProduct({KeyCounts(), {0, 1}});
 }
 
-// Materials are measured on their own (MaterialBench.cpp): their cost is the bindings document's.
-const bool gRegistered = (Register<Kind::EnvironmentScene>(), Register<Kind::EnvironmentReflection>(),
-                          Register<Kind::Light>(), Register<Kind::SceneEffect>(),
-                          RegisterKeys<Kind::EnvironmentScene>(), RegisterKeys<Kind::EnvironmentReflection>(),
-                          RegisterKeys<Kind::SceneEffect>(), true);
+const bool gRegistered = [] {
+    Kel::Sorn::ForEachKind([](auto kind) {
+        if constexpr (MeasuredCached(kind))
+            Register<kind>();
+    });
+    Kel::Sorn::ForEachKind([](auto kind) {
+        if constexpr (MeasuredOverKeys(kind))
+            RegisterKeys<kind>();
+    });
+    return true;
+}();
 
 } // namespace
 

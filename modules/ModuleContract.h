@@ -176,12 +176,6 @@ constexpr auto VisitKind(Kind kind, Visit&& visit)
     return result;
 }
 
-/// The getter's entry-point name of kind.
-constexpr const char* GetterName(Kind kind)
-{
-    return VisitKind(kind, [](auto each) { return KindContract<each>::kGetter; });
-}
-
 /// The name of kind, as KindContract spells it.
 constexpr const char* KindName(Kind kind)
 {
