@@ -17,7 +17,23 @@ namespace {
 namespace fs = std::filesystem;
 using Kel::Sorn::SornAssetTranslator;
 
-const char* const kPrefixes[] = {"Kind", "Kind", "Light", "Effect"};
+// The key of index for kind; the light has the one key "Light".
+std::string KeyText(Kind kind, int index)
+{
+    const std::string number = std::to_string(index);
+    switch (kind) {
+    case Kind::Material:
+        return "Tag" + number; // the tag of its bindings document
+    case Kind::EnvironmentScene:
+    case Kind::EnvironmentReflection:
+        return "Kind" + number; // the first string of the asset's type query
+    case Kind::SceneEffect:
+        return "Effect" + number; // the asset's first keyword
+    case Kind::Light:
+        break;
+    }
+    return Kel::Sorn::kLightKey;
+}
 
 // A bindings document shaped like the sample library's, with the tag of key
 // index, padded after its desc with parameter elements to about bytes bytes.
@@ -25,7 +41,7 @@ std::string BindingsText(int index, std::size_t bytes = 0)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<implementation>\n  <bindings>\n    <desc val=\"Bench "
                        "material " +
-                       std::to_string(index) + "\" tag=\"Tag" + std::to_string(index) + "\"/>\n";
+                       std::to_string(index) + "\" tag=\"" + KeyText(Kind::Material, index) + "\"/>\n";
     const std::string end = "  </bindings>\n</implementation>\n";
     for (int parameter = 0; text.size() + end.size() < bytes; ++parameter)
         text += "    <param name=\"p" + std::to_string(parameter) + "\" value=\"0.25 0.5 0.75\"/>\n";
@@ -103,18 +119,15 @@ Asset& Setup::AssetOf(Kind kind, int index)
         return *mEnvironments[index];
     case Kind::SceneEffect:
         return *mScenes[index];
+    case Kind::Material:
+        return *mMaterials[index];
     case Kind::Light:
         break;
     }
     return *mLight;
 }
 
-std::string Setup::KeyOf(Kind kind, int index) const
-{
-    if (kind == Kind::Light)
-        return Kel::Sorn::kLightKey;
-    return kPrefixes[static_cast<int>(kind)] + std::to_string(index);
-}
+std::string Setup::KeyOf(Kind kind, int index) const { return KeyText(kind, index); }
 
 Asset& Setup::Material(int index, int textures)
 {
@@ -155,8 +168,9 @@ void* Setup::EntryPoint(const char* name) const
 
 Kel::Sorn::MaterialTranslationFunction Setup::MaterialFunction() const
 {
-    const auto getter = reinterpret_cast<Kel::Sorn::MaterialGetter>(EntryPoint(Kel::Sorn::EntryPoint::kMaterialGetter));
-    return getter("Tag5");
+    using Contract = Kel::Sorn::KindContract<Kind::Material>;
+    const auto getter = reinterpret_cast<Kel::Sorn::MaterialGetter>(EntryPoint(Contract::kGetter));
+    return getter(KeyOf(Kind::Material, kMeasuredKey).c_str());
 }
 
 } // namespace SornBench

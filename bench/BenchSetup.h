@@ -22,8 +22,13 @@ using norvane::platform::assets::Asset;
 constexpr int kKeys = 10;
 constexpr int kMeasuredKey = 5;
 
-/// The four kinds whose cached translation is compared with its floor.
-enum class Kind { EnvironmentScene, EnvironmentReflection, Light, SceneEffect };
+using Kel::Sorn::Kind;
+
+/// Whether the cached translation of kind is measured against its floor: all
+/// but the material's, whose cost is its bindings document's (MaterialBench.cpp).
+constexpr bool MeasuredCached(Kind kind) { return kind != Kind::Material; }
+/// Whether it is measured over many keys as well: the light has the one key.
+constexpr bool MeasuredOverKeys(Kind kind) { return MeasuredCached(kind) && kind != Kind::Light; }
 
 class Setup {
 public:
@@ -39,9 +44,11 @@ public:
     /// A new translator on the same device, nothing loaded yet.
     std::unique_ptr<Kel::Sorn::SornAssetTranslator> NewTranslator();
 
-    /// The asset of key index for kind (the light has one asset only).
+    /// The asset of key index for kind (the light has one asset only; a
+    /// material is bound to the bindings document of key index).
     Asset& AssetOf(Kind kind, int index);
-    /// The key text of index for kind, as the asset answers it ("Light" for lights).
+    /// The key text of index for kind, as the asset answers it ("Light" for
+    /// lights; for materials, the tag of their bindings document).
     std::string KeyOf(Kind kind, int index) const;
     /// A material bound to the bindings document of key index, with textures texture assets.
     Asset& Material(int index, int textures = 0);

@@ -5,21 +5,17 @@
 #include <vector>
 
 #include "KelSorn/containers/TextureMapRecording.h"
-#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/modules/ModuleEntryPoints.h"
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/platform/objects/UString.h"
-
-#if defined(_WIN32)
-#define LEAN_ENTRY extern "C" __declspec(dllexport)
-#else
-#define LEAN_ENTRY extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
 using namespace Kel;
 using namespace Kel::Sorn;
+using norvane::platform::assets::IAssetInstance;
+using Kel::Tarvo::ProceduralTextureMap;
 
 struct Made {
     Devices::Effect effect{Kel::Objects::Intern(L"Stock_BasicMaterial")};
@@ -78,25 +74,25 @@ Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice&, IAssetInstanc
 
 } // namespace
 
-LEAN_ENTRY bool KelInitialize() { return true; }
+KELMIREL_ENTRY bool KelInitialize() { return true; }
 
-LEAN_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char*) { return &TranslateMaterial; }
+KELMIREL_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char*) { return &TranslateMaterial; }
 
-LEAN_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char*)
+KELMIREL_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char*)
 {
     return &TranslateEnvironmentScene;
 }
 
-LEAN_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char*)
+KELMIREL_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char*)
 {
     return &TranslateEnvironmentReflection;
 }
 
-LEAN_ENTRY LightTranslationFunction GetLightTranslationFunction(const char*) { return &TranslateLight; }
+KELMIREL_ENTRY LightTranslationFunction GetLightTranslationFunction(const char*) { return &TranslateLight; }
 
-LEAN_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char*)
+KELMIREL_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char*)
 {
     return &TranslateSceneEffect;
 }
 
-LEAN_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map) { tLentMap = map; }
+KELMIREL_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map) { tLentMap = map; }

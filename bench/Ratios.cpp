@@ -14,17 +14,18 @@ double Growth(const std::vector<double>& v) { return (v[0] - v[1]) / (v[2] - v[3
 
 Quantity Time(const std::string& benchmark) { return {benchmark, ""}; }
 
-const char* const kKindNames[] = {"EnvironmentScene", "EnvironmentReflection", "Light", "SceneEffect"};
-
 void CachedRows(std::vector<Row>& rows)
 {
     const std::string section = "Cached translation against its floor and against the bare call of its function";
-    for (const char* kind : kKindNames) {
-        const bool light = std::string(kind) == "Light";
+    for (const Kind each : Kel::Sorn::kKinds) {
+        if (!MeasuredCached(each))
+            continue;
+        const std::string kind = Kel::Sorn::KindName(each);
+        const bool light = each == Kind::Light;
         for (int keys : {1, kKeys}) {
             if (light && keys != 1)
                 continue;
-            const std::string suffix = std::string(kind) + "/keys:" + std::to_string(keys);
+            const std::string suffix = kind + "/keys:" + std::to_string(keys);
             Row floor{section, "Cached/" + suffix, {Time("Cached/" + suffix), Time("Floor/" + suffix)}, Ratio, Goal::kNone, 0.0, ""};
             floor.includes = light ? "floor: map find of \"Light\", the call, three option reads"
                                    : "floor: the asset's query, map find of its key, the call";
@@ -35,7 +36,7 @@ void CachedRows(std::vector<Row>& rows)
             rows.push_back(floor);
         }
         rows.push_back({section, std::string("  vs Direct/") + kind,
-                        {Time("Cached/" + std::string(kind) + "/keys:1"), Time(std::string("Direct/") + kind)},
+                        {Time("Cached/" + kind + "/keys:1"), Time("Direct/" + kind)},
                         Ratio, Goal::kNone, 0.0, "the bare call through a function pointer"});
     }
 }
@@ -43,11 +44,14 @@ void CachedRows(std::vector<Row>& rows)
 void KeyRows(std::vector<Row>& rows)
 {
     const std::string section = "Cached translation over 1 to 100k keys against its floor over a map of as many";
-    for (const char* kind : {"EnvironmentScene", "EnvironmentReflection", "SceneEffect"}) {
+    for (const Kind each : Kel::Sorn::kKinds) {
+        if (!MeasuredOverKeys(each))
+            continue;
+        const std::string kind = Kel::Sorn::KindName(each);
         for (int random : {0, 1}) {
             for (std::int64_t keys : KeyCounts()) {
                 const std::string suffix =
-                    std::string(kind) + "/keys:" + std::to_string(keys) + "/random:" + std::to_string(random);
+                    kind + "/keys:" + std::to_string(keys) + "/random:" + std::to_string(random);
                 Row row{section, "Keys/" + suffix, {Time("Keys/" + suffix), Time("KeysFloor/" + suffix)}, Ratio,
                         Goal::kNone, 0.0,
                         random ? "a random key each call" : "the same key each call"};

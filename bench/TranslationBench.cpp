@@ -20,7 +20,6 @@
 #include <memory>
 #include <random>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,19 +33,9 @@ namespace SornBench {
 namespace {
 
 using Kel::Sorn::SornAssetTranslator;
+using Kel::Sorn::TranslationFunctionOf;
 using Kel::Sorn::TranslationOptions;
 using norvane::platform::core::string::UTF8String;
-namespace Contract = Kel::Sorn::EntryPoint;
-
-// The function type and the getter of each kind, in Kind's order.
-template <Kind kind>
-using FunctionOf = std::tuple_element_t<static_cast<std::size_t>(kind),
-                                        std::tuple<Kel::Sorn::EnvironmentSceneTranslationFunction,
-                                                   Kel::Sorn::EnvironmentReflectionTranslationFunction,
-                                                   Kel::Sorn::LightTranslationFunction,
-                                                   Kel::Sorn::SceneEffectTranslationFunction>>;
-constexpr const char* kGetters[] = {Contract::kEnvironmentSceneGetter, Contract::kEnvironmentReflectionGetter,
-                                    Contract::kLightGetter, Contract::kSceneEffectGetter};
 
 template <Kind kind>
 auto Translate(SornAssetTranslator& translator, Asset& asset)
@@ -80,7 +69,7 @@ Settings SettingsOf(const TranslationOptions& options)
 // The module function called with the arguments the translator passes, the
 // settings among them read from settings.
 template <Kind kind>
-auto Call(FunctionOf<kind> function, Kel::Devices::AVirtualDevice& device, Asset& asset, TranslationOptions& options,
+auto Call(TranslationFunctionOf<kind> function, Kel::Devices::AVirtualDevice& device, Asset& asset, TranslationOptions& options,
           const Settings& settings)
 {
     if constexpr (kind == Kind::EnvironmentScene)
@@ -104,10 +93,10 @@ const char* QueryKey(Kind kind, const Asset& asset, UTF8String (&strings)[2])
 }
 
 template <Kind kind>
-FunctionOf<kind> ModuleFunction(const std::string& key)
+TranslationFunctionOf<kind> ModuleFunction(const std::string& key)
 {
-    using Getter = FunctionOf<kind> (*)(const char*);
-    return reinterpret_cast<Getter>(Setup::Get().EntryPoint(kGetters[static_cast<int>(kind)]))(key.c_str());
+    using Getter = Kel::Sorn::GetterOf<kind>;
+    return reinterpret_cast<Getter>(Setup::Get().EntryPoint(Kel::Sorn::KindContract<kind>::kGetter))(key.c_str());
 }
 
 void CountAllocations(benchmark::State& state, const AllocationCount& before)
@@ -147,7 +136,7 @@ void Direct(benchmark::State& state)
 }
 
 template <Kind kind>
-using FunctionMap = Kel::Sorn::ByteStringMap<FunctionOf<kind>>;
+using FunctionMap = Kel::Sorn::ByteStringMap<TranslationFunctionOf<kind>>;
 
 // The module's functions for the keys of indexes first to last, in a map of the library's own type.
 template <Kind kind>
@@ -270,8 +259,10 @@ void KeysFloor(benchmark::State& state)
 
 // Cached/<kind>/keys:N, Direct/<kind>, Floor/<kind>/keys:N; the light has one key only.
 template <Kind kind>
-void Register(const std::string& name, bool tenKeys)
+void Register()
 {
+    const std::string name = Kel::Sorn::KindName(kind);
+    const bool tenKeys = kind != Kind::Light;
     auto* cached = benchmark::RegisterBenchmark(("Cached/" + name).c_str(), Cached<kind>)->ArgName("keys")->Arg(1);
     auto* floor = benchmark::RegisterBenchmark(("Floor/" + name).c_str(), Floor<kind>)->ArgName("keys")->Arg(1);
     if (tenKeys) {
@@ -283,20 +274,26 @@ void Register(const std::string& name, bool tenKeys)
 
 // Keys/<kind> and KeysFloor/<kind> over every key count, both streams.
 template <Kind kind>
-void RegisterKeys(const std::string& name)
+void RegisterKeys()
 {
+    const std::string name = Kel::Sorn::KindName(kind);
     for (const auto& [prefix, function] : {std::make_pair("Keys/", KeysCached<kind>), std::make_pair("KeysFloor/", KeysFloor<kind>)})
         benchmark::RegisterBenchmark((prefix + name).c_str(), function)
             ->ArgNames({"keys", "random"})
             ->ArgsProduct({KeyCounts(), {0, 1}});
 }
 
-const bool gRegistered = (Register<Kind::EnvironmentScene>("EnvironmentScene", true),
-                          Register<Kind::EnvironmentReflection>("EnvironmentReflection", true),
-                          Register<Kind::Light>("Light", false), Register<Kind::SceneEffect>("SceneEffect", true),
-                          RegisterKeys<Kind::EnvironmentScene>("EnvironmentScene"),
-                          RegisterKeys<Kind::EnvironmentReflection>("EnvironmentReflection"),
-                          RegisterKeys<Kind::SceneEffect>("SceneEffect"), true);
+const bool gRegistered = [] {
+    Kel::Sorn::ForEachKind([](auto kind) {
+        if constexpr (MeasuredCached(kind))
+            Register<kind>();
+    });
+    Kel::Sorn::ForEachKind([](auto kind) {
+        if constexpr (MeasuredOverKeys(kind))
+            RegisterKeys<kind>();
+    });
+    return true;
+}();
 
 } // namespace
 

@@ -71,7 +71,8 @@ install(FILES options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR
 install(FILES translator/Export.h translator/Implementation.h translator/KelSorn.h translator/SornAssetTranslator.h
   ${SORN_GENERATED_INCLUDE_DIR}/KelSorn/translator/Version.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/translator COMPONENT Development)
-install(FILES modules/ModuleContract.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/modules COMPONENT Development)
+install(FILES modules/ModuleContract.h modules/ModuleEntryPoints.h
+  DESTINATION ${SORN_INSTALL_INCLUDEDIR}/modules COMPONENT Development)
 install(FILES containers/HashMap.h containers/ProceduralTextureMapLayout.h containers/TextureMapRecording.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/containers COMPONENT Development)
 install(DIRECTORY platform/ DESTINATION ${SORN_INSTALL_INCLUDEDIR}/platform COMPONENT Development

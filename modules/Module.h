@@ -18,6 +18,11 @@ namespace Sorn {
 template <class Function>
 class TranslationFunctionCache {
 public:
+    TranslationFunctionCache() = default;
+    // A copy's remembered key would view the original's map.
+    TranslationFunctionCache(const TranslationFunctionCache&) = delete;
+    TranslationFunctionCache& operator=(const TranslationFunctionCache&) = delete;
+
     /// The function recorded for key, or null.
     Function Find(std::string_view key) const noexcept
     {
@@ -75,10 +80,19 @@ private:
     mutable Function mLastFunction = nullptr; // the value of that entry
 };
 
+/// A kind's getter and the functions it answered.
+template <Kind kind>
+struct KindFunctions {
+    GetterOf<kind> getter = nullptr;
+    TranslationFunctionCache<TranslationFunctionOf<kind>> cache;
+};
+
 class Module {
 public:
-    Module(Devices::PluginHandle plugin, MaterialGetter material, EnvironmentSceneGetter environmentScene,
-           EnvironmentReflectionGetter environmentReflection, LightGetter light, SceneEffectGetter sceneEffect,
+    /// The module's getters, one per kind.
+    using Getters = PerKind<GetterOf>;
+
+    Module(Devices::PluginHandle plugin, const Getters& getters,
            SetProceduralTextureMapEntry setProceduralTextureMap) noexcept;
 
     Module(const Module&) = delete;
@@ -88,9 +102,11 @@ public:
     /// (a getter that throws answers none).
     MaterialTranslationFunction LookupMaterialFunction(const char* key);
     /// Keyed by the first string of the asset's type query, asked at every call.
-    EnvironmentSceneTranslationFunction LookupEnvironmentSceneFunction(const IAssetInstance& asset);
+    EnvironmentSceneTranslationFunction
+    LookupEnvironmentSceneFunction(const norvane::platform::assets::IAssetInstance& asset);
     /// Keyed like LookupEnvironmentSceneFunction, with a cache of its own.
-    EnvironmentReflectionTranslationFunction LookupEnvironmentReflectionFunction(const IAssetInstance& asset);
+    EnvironmentReflectionTranslationFunction
+    LookupEnvironmentReflectionFunction(const norvane::platform::assets::IAssetInstance& asset);
     LightTranslationFunction LookupLightFunction(const char* key);
     /// As above, for a key whose length is known; key.data() is NUL-terminated at key.size().
     LightTranslationFunction LookupLightFunction(std::string_view key);
@@ -99,7 +115,7 @@ public:
     /// string's text and length): a repeated key is not measured first.
     SceneEffectTranslationFunction LookupSceneEffectFunction(const char* key, std::size_t bound)
     {
-        const SceneEffectTranslationFunction last = mSceneEffectCache.FindLast(key, bound);
+        const SceneEffectTranslationFunction last = mKinds.At<Kind::SceneEffect>().cache.FindLast(key, bound);
         return last ? last : LookupSceneEffectFunction(key);
     }
 
@@ -109,17 +125,8 @@ public:
     SetProceduralTextureMapEntry SetProceduralTextureMapHook() const noexcept { return mSetProceduralTextureMap; }
 
 private:
-    Devices::PluginHandle mPlugin; // kept, not used after loading
-    MaterialGetter mMaterialGetter;
-    TranslationFunctionCache<MaterialTranslationFunction> mMaterialCache;
-    EnvironmentSceneGetter mEnvironmentSceneGetter;
-    TranslationFunctionCache<EnvironmentSceneTranslationFunction> mEnvironmentSceneCache;
-    EnvironmentReflectionGetter mEnvironmentReflectionGetter;
-    TranslationFunctionCache<EnvironmentReflectionTranslationFunction> mEnvironmentReflectionCache;
-    LightGetter mLightGetter;
-    TranslationFunctionCache<LightTranslationFunction> mLightCache;
-    SceneEffectGetter mSceneEffectGetter;
-    TranslationFunctionCache<SceneEffectTranslationFunction> mSceneEffectCache;
+    Devices::PluginHandle mPlugin;  // kept, not used after loading
+    PerKind<KindFunctions> mKinds; // in kind order, each kind's getter before its cache
     SetProceduralTextureMapEntry mSetProceduralTextureMap;
 };
 

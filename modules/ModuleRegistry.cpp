@@ -87,27 +87,18 @@ Module* ModuleRegistry::Load(std::string_view fileName)
     if (!initialize || !peer(initialize))
         return nullptr;
 
-    // Resolved in contract order; the first one missing ends the attempt.
-    const auto material = EntryPointAs<MaterialGetter>(*handler, plugin, EntryPoint::kMaterialGetter);
-    if (!material)
-        return nullptr;
-    const auto scene = EntryPointAs<EnvironmentSceneGetter>(*handler, plugin, EntryPoint::kEnvironmentSceneGetter);
-    if (!scene)
-        return nullptr;
-    const auto reflection =
-        EntryPointAs<EnvironmentReflectionGetter>(*handler, plugin, EntryPoint::kEnvironmentReflectionGetter);
-    if (!reflection)
-        return nullptr;
-    const auto light = EntryPointAs<LightGetter>(*handler, plugin, EntryPoint::kLightGetter);
-    if (!light)
-        return nullptr;
-    const auto sceneEffect = EntryPointAs<SceneEffectGetter>(*handler, plugin, EntryPoint::kSceneEffectGetter);
-    if (!sceneEffect)
+    // Resolved in kind order; the first one missing ends the attempt.
+    Module::Getters getters;
+    const bool resolved = EveryKind([&](auto kind) {
+        getters.At<kind>() = EntryPointAs<GetterOf<kind>>(*handler, plugin, KindContract<kind>::kGetter);
+        return getters.At<kind>() != nullptr;
+    });
+    if (!resolved)
         return nullptr;
     const auto hook =
         EntryPointAs<SetProceduralTextureMapEntry>(*handler, plugin, EntryPoint::kSetProceduralTextureMap);
 
-    ObjModelPtr<Module> module = MakeObjModel<Module>(plugin, material, scene, reflection, light, sceneEffect, hook);
+    ObjModelPtr<Module> module = MakeObjModel<Module>(plugin, getters, hook);
     try {
         // A request made from inside this load (the handler or KelInitialize
         // calling back) may have recorded the name already: that record stays

@@ -25,6 +25,7 @@
 namespace {
 
 using Kel::Devices::VirtualDevice;
+using Kel::Sorn::Kind;
 using Kel::Sorn::SornAssetTranslator;
 using norvane::platform::assets::Asset;
 using SornTest::Probe;
@@ -97,8 +98,8 @@ protected:
         }
     }
 
-    int FunctionCalls(SornTest::Kind kind) const { return Probe::Get().FunctionCalls(kind); }
-    const std::vector<std::string>& GetterKeys(SornTest::Kind kind) const { return Probe::Get().getterKeys[kind]; }
+    int FunctionCalls(Kind kind) const { return Probe::Get().FunctionCalls(kind); }
+    const std::vector<std::string>& GetterKeys(Kind kind) const { return Probe::Get().getterKeys[kind]; }
 
     VirtualDevice device;
     SornAssetTranslator translator{device};
@@ -106,14 +107,14 @@ protected:
 
 TEST_F(EnvironmentLightSceneEffectTest, EnvironmentAssetsWithOneFirstStringShareOneFunction)
 {
-    struct Kind {
-        SornTest::Kind kind;
+    struct Case {
+        Kind kind;
         bool (*translate)(SornAssetTranslator&, Asset&);
     };
-    const Kind kinds[] = {
-        {SornTest::kEnvironmentScene,
+    const Case cases[] = {
+        {Kind::EnvironmentScene,
          [](SornAssetTranslator& t, Asset& a) { return t.TranslateEnvironmentScene(a, false) != nullptr; }},
-        {SornTest::kEnvironmentReflection,
+        {Kind::EnvironmentReflection,
          [](SornAssetTranslator& t, Asset& a) { return t.TranslateEnvironmentReflection(a) != nullptr; }},
     };
     // Same kind, different variant: one key. Only the case differs: another key.
@@ -121,8 +122,8 @@ TEST_F(EnvironmentLightSceneEffectTest, EnvironmentAssetsWithOneFirstStringShare
     day.SetTypeInfo("Sky", "Day");
     night.SetTypeInfo("Sky", "Night");
     upper.SetTypeInfo("SKY", "Day");
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.kind);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(Kel::Sorn::KindName(k.kind));
         for (Asset* asset : {&day, &night, &day, &upper})
             EXPECT_TRUE(k.translate(translator, *asset));
         EXPECT_EQ(GetterKeys(k.kind), (std::vector<std::string>{"Sky", "SKY"}));
@@ -151,23 +152,23 @@ TEST_F(EnvironmentLightSceneEffectTest, EnvironmentSceneFlagAndReflectionUnitPas
     EXPECT_EQ(calls[0].options, &translator.Options());
     EXPECT_EQ(calls[0].device, &device);
     EXPECT_EQ(calls[2].unit, Unit::eFeet);
-    EXPECT_EQ(GetterKeys(SornTest::kEnvironmentScene).size(), 1u);
+    EXPECT_EQ(GetterKeys(Kind::EnvironmentScene).size(), 1u);
 }
 
 TEST_F(EnvironmentLightSceneEffectTest, LightGetterIsAskedUntilItFirstAnswers)
 {
     Probe& probe = Probe::Get();
-    probe.answerAllKeys[SornTest::kLight] = false;
+    probe.answerAllKeys[Kind::Light] = false;
     Asset lamp, spot, sun;
     EXPECT_EQ(translator.TranslateLight(lamp), nullptr);
     EXPECT_EQ(translator.TranslateLight(lamp), nullptr);
-    EXPECT_EQ(GetterKeys(SornTest::kLight), (std::vector<std::string>{"Light", "Light"}));
+    EXPECT_EQ(GetterKeys(Kind::Light), (std::vector<std::string>{"Light", "Light"}));
 
-    probe.answeredKeys[SornTest::kLight] = {"Light"};
+    probe.answeredKeys[Kind::Light] = {"Light"};
     for (Asset* asset : {&lamp, &spot, &sun, &lamp})
         EXPECT_NE(translator.TranslateLight(*asset), nullptr);
-    EXPECT_EQ(GetterKeys(SornTest::kLight).size(), 3u);
-    ASSERT_EQ(FunctionCalls(SornTest::kLight), 4);
+    EXPECT_EQ(GetterKeys(Kind::Light).size(), 3u);
+    ASSERT_EQ(FunctionCalls(Kind::Light), 4);
     EXPECT_EQ(probe.calls[1].asset, &spot);
 }
 
@@ -194,8 +195,8 @@ TEST_F(EnvironmentLightSceneEffectTest, ToolkitMirrorsEveryLightTranslationThatF
         SCOPED_TRACE(c.why);
         SornTest::UseModule("complete");
         ResetToolkit(c.renderDeviceRuns);
-        Probe::Get().answerAllKeys[SornTest::kLight] = c.getterAnswers;
-        Probe::Get().returnNull[SornTest::kLight] = c.functionReturnsNull;
+        Probe::Get().answerAllKeys[Kind::Light] = c.getterAnswers;
+        Probe::Get().returnNull[Kind::Light] = c.functionReturnsNull;
         SornAssetTranslator lights(device);
         lights.Options().UseTarvo(c.useTarvo);
         lights.Options().SceneUnit(Unit::eInches);
@@ -271,8 +272,8 @@ TEST_F(EnvironmentLightSceneEffectTest, UnloadableModuleStopsBeforeAssetAndToolk
 TEST_F(EnvironmentLightSceneEffectTest, SceneEffectKeyIsTheFirstStringOfKeywordZero)
 {
     Probe& probe = Probe::Get();
-    probe.answerAllKeys[SornTest::kSceneEffect] = false;
-    probe.answeredKeys[SornTest::kSceneEffect] = {"", "Fog"};
+    probe.answerAllKeys[Kind::SceneEffect] = false;
+    probe.answeredKeys[Kind::SceneEffect] = {"", "Fog"};
     struct Case {
         const char* why;
         std::vector<Asset::Keyword> keywords;
@@ -297,7 +298,7 @@ TEST_F(EnvironmentLightSceneEffectTest, SceneEffectKeyIsTheFirstStringOfKeywordZ
         EXPECT_EQ(asset.KeywordQueries(), 1) << "asked at every translation, cached or not";
         if (c.newKey)
             expectedKeys.push_back(c.newKey);
-        EXPECT_EQ(GetterKeys(SornTest::kSceneEffect), expectedKeys);
+        EXPECT_EQ(GetterKeys(Kind::SceneEffect), expectedKeys);
         if (c.translated) {
             EXPECT_EQ(probe.calls.back().asset, &asset);
             EXPECT_EQ(probe.calls.back().options, &translator.Options());

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kel::Devices::VirtualDevice;
+using Kel::Sorn::Kind;
 using Kel::Sorn::SornAssetTranslator;
 using norvane::platform::assets::Asset;
 using SornTest::Probe;
@@ -179,8 +180,8 @@ TEST_F(HostilePluginTest, EveryUnusableModuleIsRefusedAndAGoodOneLoadsAfterwards
         EXPECT_EQ(handler.loads.size(), 8u) << "every translation that reaches the module tries the load again";
         EXPECT_EQ(handler.entryPoints.size(), 8 * c.entryPointsPerAttempt);
         EXPECT_EQ(Probe::Get().initializeCalls, 8 * c.initializePerAttempt);
-        for (int kind = 0; kind < SornTest::kKindCount; ++kind)
-            EXPECT_EQ(Probe::Get().GetterCalls(static_cast<SornTest::Kind>(kind)), 0) << "no getter asked";
+        for (Kind kind : Kel::Sorn::kKinds)
+            EXPECT_EQ(Probe::Get().GetterCalls(kind), 0) << "no getter asked: " << Kel::Sorn::KindName(kind);
 
         SornTest::UseModule("complete");
         asset.SetTypeInfo("Sky", "");

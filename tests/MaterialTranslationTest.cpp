@@ -27,6 +27,7 @@ using Kel::Devices::EffectInstance;
 using Kel::Devices::ProceduralTextureData;
 using Kel::Devices::TextureInstance;
 using Kel::Devices::VirtualDevice;
+using Kel::Sorn::Kind;
 using Kel::Sorn::SornAssetTranslator;
 using norvane::platform::assets::Asset;
 using SornTest::CountingAllocator;
@@ -92,7 +93,7 @@ TEST_F(MaterialTranslationTest, FailuresBeforeTheMaterialFunction)
              a.SetImplementations({{"ImplementationKel", "nodesc.xml"}});
          },
          false, 2},
-        {"no function for the tag", [](Asset&, SornTest::TempFolder&) { Probe::Get().answerAllKeys[SornTest::kMaterial] = false; },
+        {"no function for the tag", [](Asset&, SornTest::TempFolder&) { Probe::Get().answerAllKeys[Kind::Material] = false; },
          true, 2},
         {"no translation module", [](Asset&, SornTest::TempFolder&) {}, true, 2, "missing"},
     };
@@ -120,7 +121,7 @@ TEST_F(MaterialTranslationTest, CallsTheFunctionOfTheTagWithTheTranslatorsOwnArg
     EffectInstance* effect = translator.TranslateMaterial(material);
     ASSERT_NE(effect, nullptr);
     const Probe& probe = Probe::Get();
-    EXPECT_EQ(probe.getterKeys[SornTest::kMaterial], std::vector<std::string>{"Steel"});
+    EXPECT_EQ(probe.getterKeys[Kind::Material], std::vector<std::string>{"Steel"});
     ASSERT_EQ(probe.calls.size(), 1u);
     EXPECT_EQ(probe.calls[0].device, &device);
     EXPECT_EQ(probe.calls[0].asset, &material);
@@ -130,7 +131,7 @@ TEST_F(MaterialTranslationTest, CallsTheFunctionOfTheTagWithTheTranslatorsOwnArg
 
     EffectInstance* again = translator.TranslateMaterial(material);
     EXPECT_EQ(again, device.EffectInstances().back().get());
-    EXPECT_EQ(probe.GetterCalls(SornTest::kMaterial), 1) << "the function is cached by tag";
+    EXPECT_EQ(probe.GetterCalls(Kind::Material), 1) << "the function is cached by tag";
 }
 
 // Which of the map, the hook and the toolkit take part, by the three conditions.
@@ -301,7 +302,7 @@ TEST_F(MaterialTranslationTest, ToolkitHandOverAndCleanUpAfterTheFunction)
     MakeTextures();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Probe::Get().returnNull[SornTest::kMaterial] = !c.functionAnswers;
+        Probe::Get().returnNull[Kind::Material] = !c.functionAnswers;
         Probe::Get().hookCalls.clear();
         Recorder::Reset();
         Recorder::AnswerDevice(c.device);

@@ -10,6 +10,7 @@
 
 namespace {
 
+using Kel::Sorn::Kind;
 using Kel::Sorn::kMirelModuleName;
 using Kel::Sorn::Module;
 using Kel::Sorn::ModuleRegistry;
@@ -35,19 +36,19 @@ protected:
 TEST_F(ModuleRegistryTest, GetterIsAskedUntilItAnswersThenNeverAgain)
 {
     Probe& probe = Probe::Get();
-    probe.answerAllKeys[SornTest::kSceneEffect] = false;
+    probe.answerAllKeys[Kind::SceneEffect] = false;
     Module& module = Loaded();
 
     EXPECT_EQ(module.LookupSceneEffectFunction("Fog"), nullptr);
     EXPECT_EQ(module.LookupSceneEffectFunction("Fog"), nullptr);
-    EXPECT_EQ(probe.GetterCalls(SornTest::kSceneEffect), 2) << "a null answer is not cached";
+    EXPECT_EQ(probe.GetterCalls(Kind::SceneEffect), 2) << "a null answer is not cached";
 
-    probe.answeredKeys[SornTest::kSceneEffect].insert("Fog");
+    probe.answeredKeys[Kind::SceneEffect].insert("Fog");
     const auto function = module.LookupSceneEffectFunction("Fog");
     EXPECT_NE(function, nullptr);
     EXPECT_EQ(module.LookupSceneEffectFunction("Fog"), function);
     EXPECT_EQ(module.LookupSceneEffectFunction("Fog"), function);
-    EXPECT_EQ(probe.GetterCalls(SornTest::kSceneEffect), 3);
+    EXPECT_EQ(probe.GetterCalls(Kind::SceneEffect), 3);
 }
 
 TEST_F(ModuleRegistryTest, KeysAreExactByteStrings)
@@ -60,7 +61,7 @@ TEST_F(ModuleRegistryTest, KeysAreExactByteStrings)
             EXPECT_NE(module.LookupMaterialFunction(key), nullptr) << key;
         EXPECT_NE(module.LookupMaterialFunction(longKey.c_str()), nullptr);
     }
-    const std::vector<std::string> asked = Probe::Get().getterKeys[SornTest::kMaterial];
+    const std::vector<std::string> asked = Probe::Get().getterKeys[Kind::Material];
     EXPECT_EQ(asked, (std::vector<std::string>{"Key", "key", "KEY", "", "K\xC3\xA9y", "Key ", longKey}));
 }
 
@@ -138,8 +139,8 @@ TEST_F(ModuleRegistryTest, EachKindHasItsOwnCache)
         module.LookupLightFunction("Light");
         module.LookupSceneEffectFunction("Light");
     }
-    for (int kind = 0; kind < SornTest::kKindCount; ++kind)
-        EXPECT_EQ(Probe::Get().GetterCalls(static_cast<SornTest::Kind>(kind)), 1) << kind;
+    for (Kind kind : Kel::Sorn::kKinds)
+        EXPECT_EQ(Probe::Get().GetterCalls(kind), 1) << Kel::Sorn::KindName(kind);
 }
 
 TEST_F(ModuleRegistryTest, EnvironmentLookupsKeyOnTheFirstTypeString)
@@ -154,7 +155,7 @@ TEST_F(ModuleRegistryTest, EnvironmentLookupsKeyOnTheFirstTypeString)
     EXPECT_EQ(module.LookupEnvironmentSceneFunction(sky2), function);
     EXPECT_NE(module.LookupEnvironmentSceneFunction(studio), nullptr);
     EXPECT_EQ(module.LookupEnvironmentSceneFunction(sky1), function);
-    EXPECT_EQ(Probe::Get().getterKeys[SornTest::kEnvironmentScene], (std::vector<std::string>{"Sky", "Studio"}));
+    EXPECT_EQ(Probe::Get().getterKeys[Kind::EnvironmentScene], (std::vector<std::string>{"Sky", "Studio"}));
     EXPECT_EQ(sky1.TypeInfoQueries(), 2) << "the asset is asked at every lookup, cached or not";
 }
 
@@ -218,7 +219,7 @@ TEST(ModuleRegistryAllocationTest, CacheThatCannotStoreStillAnswers)
         allocator.FailNothing();
         EXPECT_EQ(module->LookupLightFunction("Light"), function);
         EXPECT_EQ(module->LookupLightFunction("Light"), function);
-        EXPECT_EQ(Probe::Get().GetterCalls(SornTest::kLight), 2);
+        EXPECT_EQ(Probe::Get().GetterCalls(Kind::Light), 2);
     }
     EXPECT_EQ(allocator.Live(), 0);
 }

@@ -31,6 +31,7 @@ namespace {
 using Kel::Devices::VirtualDevice;
 using Kel::Objects::KelDelete;
 using Kel::Objects::ObjModel;
+using Kel::Sorn::Kind;
 using Kel::Sorn::kMirelModuleName;
 using Kel::Sorn::Module;
 using Kel::Sorn::ModuleRegistry;
@@ -75,13 +76,13 @@ TEST(OutOfMemoryTest, FirstTranslation)
 {
     struct Case {
         const char* what;
-        SornTest::Kind kind;
+        Kind kind;
         bool (*translate)(SornAssetTranslator&, Asset&); // whether it answered an object
     };
     const Case cases[] = {
-        {"first scene-effect translation", SornTest::kSceneEffect,
+        {"first scene-effect translation", Kind::SceneEffect,
          [](SornAssetTranslator& t, Asset& a) { return t.TranslateSceneEffect(a) != nullptr; }},
-        {"first material translation, no map", SornTest::kMaterial,
+        {"first material translation, no map", Kind::Material,
          [](SornAssetTranslator& t, Asset& a) { return t.TranslateMaterial(a) != nullptr; }},
     };
     SornTest::TempFolder folder;
@@ -199,19 +200,19 @@ TEST(OutOfMemoryTest, FirstLookupOfEachKind)
     auto address = [](auto function) { return reinterpret_cast<std::uintptr_t>(function); };
     struct Case {
         const char* what;
-        SornTest::Kind kind;
+        Kind kind;
         Lookup lookup;
     };
     const Case cases[] = {
-        {"material lookup", SornTest::kMaterial,
+        {"material lookup", Kind::Material,
          [&](Module& m, const Asset&) { return address(m.LookupMaterialFunction(kLongKey)); }},
-        {"environment-scene lookup", SornTest::kEnvironmentScene,
+        {"environment-scene lookup", Kind::EnvironmentScene,
          [&](Module& m, const Asset& a) { return address(m.LookupEnvironmentSceneFunction(a)); }},
-        {"environment-reflection lookup", SornTest::kEnvironmentReflection,
+        {"environment-reflection lookup", Kind::EnvironmentReflection,
          [&](Module& m, const Asset& a) { return address(m.LookupEnvironmentReflectionFunction(a)); }},
-        {"light lookup", SornTest::kLight,
+        {"light lookup", Kind::Light,
          [&](Module& m, const Asset&) { return address(m.LookupLightFunction(Kel::Sorn::kLightKey)); }},
-        {"scene-effect lookup", SornTest::kSceneEffect,
+        {"scene-effect lookup", Kind::SceneEffect,
          [&](Module& m, const Asset&) { return address(m.LookupSceneEffectFunction(kLongKey)); }},
     };
     for (const Case& c : cases) {

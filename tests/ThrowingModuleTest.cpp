@@ -20,7 +20,7 @@ using Kel::Devices::VirtualDevice;
 using Kel::Sorn::SornAssetTranslator;
 using norvane::platform::assets::Asset;
 using SornTest::CountingAllocator;
-using SornTest::Kind;
+using Kel::Sorn::Kind;
 using SornTest::Probe;
 namespace Recorder = Kel::Tarvo::Recorder;
 
@@ -40,13 +40,13 @@ protected:
     {
         translator.Options().UseTarvo(true);
         switch (kind) {
-        case SornTest::kMaterial:
+        case Kind::Material:
             return translator.TranslateMaterial(material);
-        case SornTest::kEnvironmentScene:
+        case Kind::EnvironmentScene:
             return translator.TranslateEnvironmentScene(environment, true);
-        case SornTest::kEnvironmentReflection:
+        case Kind::EnvironmentReflection:
             return translator.TranslateEnvironmentReflection(environment);
-        case SornTest::kLight:
+        case Kind::Light:
             return translator.TranslateLight(material);
         default:
             return translator.TranslateSceneEffect(scene);
@@ -70,19 +70,19 @@ TEST_F(ThrowingModuleTest, ThrowAnswersNullAndLeavesNothingBehind)
         int toolkitCalls;   // over two translations: none once the module has thrown
     };
     const Case cases[] = {
-        {"throwsInitialize", SornTest::kLight, 2, 0, 0, false, 0},
-        {"throwsMaterialGetter", SornTest::kMaterial, 1, 2, 0, false, 0},
-        {"throwsEnvironmentSceneGetter", SornTest::kEnvironmentScene, 1, 2, 0, false, 0},
-        {"throwsEnvironmentReflectionGetter", SornTest::kEnvironmentReflection, 1, 2, 0, false, 0},
-        {"throwsLightGetter", SornTest::kLight, 1, 2, 0, false, 0},
-        {"throwsSceneEffectGetter", SornTest::kSceneEffect, 1, 2, 0, false, 0},
-        {"throwsLend", SornTest::kMaterial, 1, 1, 2, false, 0}, // the module took the map, then threw
-        {"throwsTakeBack", SornTest::kMaterial, 1, 1, 2, true, 2},
-        {"throwsMaterial", SornTest::kMaterial, 1, 1, 2, true, 0},
-        {"throwsEnvironmentScene", SornTest::kEnvironmentScene, 1, 1, 0, false, 0},
-        {"throwsEnvironmentReflection", SornTest::kEnvironmentReflection, 1, 1, 0, false, 0},
-        {"throwsLight", SornTest::kLight, 1, 1, 0, false, 0},
-        {"throwsSceneEffect", SornTest::kSceneEffect, 1, 1, 0, false, 0},
+        {"throwsInitialize", Kind::Light, 2, 0, 0, false, 0},
+        {"throwsMaterialGetter", Kind::Material, 1, 2, 0, false, 0},
+        {"throwsEnvironmentSceneGetter", Kind::EnvironmentScene, 1, 2, 0, false, 0},
+        {"throwsEnvironmentReflectionGetter", Kind::EnvironmentReflection, 1, 2, 0, false, 0},
+        {"throwsLightGetter", Kind::Light, 1, 2, 0, false, 0},
+        {"throwsSceneEffectGetter", Kind::SceneEffect, 1, 2, 0, false, 0},
+        {"throwsLend", Kind::Material, 1, 1, 2, false, 0}, // the module took the map, then threw
+        {"throwsTakeBack", Kind::Material, 1, 1, 2, true, 2},
+        {"throwsMaterial", Kind::Material, 1, 1, 2, true, 0},
+        {"throwsEnvironmentScene", Kind::EnvironmentScene, 1, 1, 0, false, 0},
+        {"throwsEnvironmentReflection", Kind::EnvironmentReflection, 1, 1, 0, false, 0},
+        {"throwsLight", Kind::Light, 1, 1, 0, false, 0},
+        {"throwsSceneEffect", Kind::SceneEffect, 1, 1, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);
@@ -112,7 +112,7 @@ TEST_F(ThrowingModuleTest, ThrowAnswersNullAndLeavesNothingBehind)
 
             // The translator goes on: another kind still answers.
             if (c.initializes == 1) {
-                const Kind other = c.kind == SornTest::kLight ? SornTest::kSceneEffect : SornTest::kLight;
+                const Kind other = c.kind == Kind::Light ? Kind::SceneEffect : Kind::Light;
                 EXPECT_NE(Translate(translator, other), nullptr);
             }
         }

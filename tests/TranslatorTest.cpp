@@ -10,6 +10,7 @@
 namespace {
 
 using Kel::Devices::VirtualDevice;
+using Kel::Sorn::Kind;
 using Kel::Sorn::SornAssetTranslator;
 using norvane::platform::assets::Asset;
 using SornTest::CountingAllocator;
@@ -75,9 +76,8 @@ TEST_F(TranslatorTest, LoadsOnceAndCachesAcrossKinds)
     EXPECT_EQ(handler.loads.size(), 1u);
     EXPECT_EQ(handler.entryPoints.size(), kFullLoad.size());
     EXPECT_EQ(Probe::Get().initializeCalls, 1);
-    for (int kind : {SornTest::kEnvironmentScene, SornTest::kEnvironmentReflection, SornTest::kLight,
-                     SornTest::kSceneEffect})
-        EXPECT_EQ(Probe::Get().GetterCalls(static_cast<SornTest::Kind>(kind)), 1) << kind;
+    for (Kind kind : {Kind::EnvironmentScene, Kind::EnvironmentReflection, Kind::Light, Kind::SceneEffect})
+        EXPECT_EQ(Probe::Get().GetterCalls(kind), 1) << Kel::Sorn::KindName(kind);
 }
 
 // A module that cannot be used is asked for again, from the load on, at every translation.
@@ -144,7 +144,7 @@ TEST_F(TranslatorTest, ReentrantFirstLoadKeepsOneRecord)
             EXPECT_NE(inner, nullptr);
             EXPECT_NE(translator.TranslateLight(asset), nullptr);
             EXPECT_EQ(handler.loads.size(), 2u) << "the inner load and the outer one, then none";
-            EXPECT_EQ(Probe::Get().GetterCalls(SornTest::kLight), 1) << "every translation met the one record";
+            EXPECT_EQ(Probe::Get().GetterCalls(Kind::Light), 1) << "every translation met the one record";
             handler.onLoad = nullptr;
             Probe::Get().onInitialize = nullptr;
         }
@@ -173,7 +173,7 @@ TEST_F(TranslatorTest, EachTranslatorLoadsForItselfAndModuleStaysLoaded)
         EXPECT_NE(first.TranslateLight(asset), nullptr);
         EXPECT_EQ(handler.loads.size(), 2u);
         EXPECT_EQ(Probe::Get().initializeCalls, 2);
-        EXPECT_EQ(Probe::Get().GetterCalls(SornTest::kLight), 2) << "caches are per translator";
+        EXPECT_EQ(Probe::Get().GetterCalls(Kind::Light), 2) << "caches are per translator";
     }
     EXPECT_TRUE(Kel::Devices::Sys::IsPluginLoaded(SornTest::PluginPath("complete")));
 

@@ -8,6 +8,9 @@
 namespace Kel {
 namespace Sorn {
 
+using norvane::platform::assets::IAssetInstance;
+using norvane::platform::core::string::UTF8String;
+
 Devices::AFragment* SornAssetTranslator::TranslateEnvironmentScene(IAssetInstance& asset, bool flag)
 {
     Module* const module = GetMirelModule();

@@ -12,6 +12,9 @@
 namespace Kel {
 namespace Sorn {
 
+using norvane::platform::assets::IAssetInstance;
+using norvane::platform::core::string::UTF8String;
+
 Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
 {
     constexpr std::string_view key(kLightKey);

@@ -20,6 +20,9 @@
 namespace Kel {
 namespace Sorn {
 
+using norvane::platform::assets::IAssetInstance;
+using Tarvo::ProceduralTextureMap;
+
 namespace {
 
 using norvane::platform::core::string::UTF8String;

@@ -10,6 +10,9 @@
 namespace Kel {
 namespace Sorn {
 
+using norvane::platform::assets::IAssetInstance;
+using norvane::platform::core::string::UTF8String;
+
 Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& asset)
 {
     Module* const module = GetMirelModule();

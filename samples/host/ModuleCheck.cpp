@@ -14,6 +14,8 @@ namespace SornHost {
 namespace {
 
 namespace Contract = Kel::Sorn::EntryPoint;
+using Kel::Sorn::GetterOf;
+using Kel::Sorn::KindContract;
 
 // The one place where a looked-up address becomes a function pointer.
 template <class Entry>
@@ -48,21 +50,17 @@ NotingHandler gNoting;
 
 } // namespace
 
-const char* KindName(Kind kind)
+std::string KindLabel(Kind kind)
 {
-    switch (kind) {
-    case Kind::Material:
-        return "material";
-    case Kind::EnvironmentScene:
-        return "environment-scene";
-    case Kind::EnvironmentReflection:
-        return "environment-reflection";
-    case Kind::Light:
-        return "light";
-    case Kind::SceneEffect:
-        return "scene-effect";
+    // The contract's name, in lower case with its words joined by dashes.
+    std::string label;
+    for (const char* letter = Kel::Sorn::KindName(kind); *letter; ++letter) {
+        const bool capital = *letter >= 'A' && *letter <= 'Z';
+        if (capital && !label.empty())
+            label += '-';
+        label += capital ? static_cast<char>(*letter - 'A' + 'a') : *letter;
     }
-    return "";
+    return label;
 }
 
 ModuleCheck::ModuleCheck(std::string folder)
@@ -100,53 +98,41 @@ void ModuleCheck::Diagnose()
                    (reason.empty() ? "the plug-in handler refused it" : reason);
         return;
     }
-    mMaterial = EntryPointAs<Kel::Sorn::MaterialGetter>(handler, plugin, Contract::kMaterialGetter);
-    mEnvironmentScene =
-        EntryPointAs<Kel::Sorn::EnvironmentSceneGetter>(handler, plugin, Contract::kEnvironmentSceneGetter);
-    mEnvironmentReflection =
-        EntryPointAs<Kel::Sorn::EnvironmentReflectionGetter>(handler, plugin, Contract::kEnvironmentReflectionGetter);
-    mLight = EntryPointAs<Kel::Sorn::LightGetter>(handler, plugin, Contract::kLightGetter);
-    mSceneEffect = EntryPointAs<Kel::Sorn::SceneEffectGetter>(handler, plugin, Contract::kSceneEffectGetter);
+    Kel::Sorn::ForEachKind([&](auto kind) {
+        mGetters.At<kind>() = EntryPointAs<GetterOf<kind>>(handler, plugin, KindContract<kind>::kGetter);
+    });
     if (translatorLoaded)
         return;
-    const std::pair<bool, const char*> required[] = {
-        {EntryPointAs<Kel::Sorn::KelInitializeEntry>(handler, plugin, Contract::kInitialize) != nullptr,
-         Contract::kInitialize},
-        {mMaterial != nullptr, Contract::kMaterialGetter},
-        {mEnvironmentScene != nullptr, Contract::kEnvironmentSceneGetter},
-        {mEnvironmentReflection != nullptr, Contract::kEnvironmentReflectionGetter},
-        {mLight != nullptr, Contract::kLightGetter},
-        {mSceneEffect != nullptr, Contract::kSceneEffectGetter},
-    };
-    for (const auto& [present, name] : required) {
-        if (!present) {
-            mFailure = file + " has no entry point " + name;
-            return;
-        }
+    if (const char* const missing = FirstMissing(handler, plugin)) {
+        mFailure = file + " has no entry point " + missing;
+        return;
     }
     // Everything is there, so the translator's one call of it answered false.
     mFailure = file + " refused to initialise (" + Contract::kInitialize + " answered false)";
+}
+
+const char* ModuleCheck::FirstMissing(Kel::Devices::IPluginHandler& handler, Kel::Devices::PluginHandle plugin) const
+{
+    if (!EntryPointAs<Kel::Sorn::KelInitializeEntry>(handler, plugin, Contract::kInitialize))
+        return Contract::kInitialize;
+    const char* missing = nullptr;
+    Kel::Sorn::EveryKind([&](auto kind) {
+        if (!mGetters.At<kind>())
+            missing = KindContract<kind>::kGetter;
+        return !missing;
+    });
+    return missing;
 }
 
 bool ModuleCheck::HasFunction(Kind kind, const std::string& key) const
 {
     if (!LoadFailure().empty())
         return false;
-    const char* const text = key.c_str();
     // A getter the module lacks stays null (the module then did not load either).
-    switch (kind) {
-    case Kind::Material:
-        return mMaterial && mMaterial(text) != nullptr;
-    case Kind::EnvironmentScene:
-        return mEnvironmentScene && mEnvironmentScene(text) != nullptr;
-    case Kind::EnvironmentReflection:
-        return mEnvironmentReflection && mEnvironmentReflection(text) != nullptr;
-    case Kind::Light:
-        return mLight && mLight(text) != nullptr;
-    case Kind::SceneEffect:
-        return mSceneEffect && mSceneEffect(text) != nullptr;
-    }
-    return false;
+    return Kel::Sorn::VisitKind(kind, [&](auto each) {
+        const GetterOf<each> getter = mGetters.At<each>();
+        return getter && getter(key.c_str()) != nullptr;
+    });
 }
 
 } // namespace SornHost

@@ -10,11 +10,10 @@
 
 namespace SornHost {
 
-/// The five kinds of translation function.
-enum class Kind { Material, EnvironmentScene, EnvironmentReflection, Light, SceneEffect };
+using Kel::Sorn::Kind;
 
 /// "material", "environment-scene", ... as the report names a kind's function.
-const char* KindName(Kind kind);
+std::string KindLabel(Kind kind);
 
 class ModuleCheck {
 public:
@@ -37,16 +36,14 @@ public:
 
 private:
     void Diagnose();
+    /// The first required entry point plugin lacks, in the order the registry asks for them; else null.
+    const char* FirstMissing(Kel::Devices::IPluginHandler& handler, Kel::Devices::PluginHandle plugin) const;
 
     std::string mFolder;
     Kel::Devices::IPluginHandler* mPrevious; // the handler before ours, put back at destruction
     mutable std::once_flag mDiagnosed;       // Diagnose runs once, and what it sets below is read only after
     std::string mFailure;
-    Kel::Sorn::MaterialGetter mMaterial = nullptr;
-    Kel::Sorn::EnvironmentSceneGetter mEnvironmentScene = nullptr;
-    Kel::Sorn::EnvironmentReflectionGetter mEnvironmentReflection = nullptr;
-    Kel::Sorn::LightGetter mLight = nullptr;
-    Kel::Sorn::SceneEffectGetter mSceneEffect = nullptr;
+    Kel::Sorn::PerKind<Kel::Sorn::GetterOf> mGetters; // null where the module lacks the getter
 };
 
 } // namespace SornHost

@@ -226,9 +226,9 @@ void Report::ModuleReason(AssetRecord& record, Kind kind, const std::string& key
         return Fail(record, "module-not-loaded", prefix + "the translation module did not load");
     if (!mModule.HasFunction(kind, key))
         return Fail(record, "no-function",
-                    prefix + "the module has no " + KindName(kind) + " function for " + keyName + " " + Quoted(key));
+                    prefix + "the module has no " + KindLabel(kind) + " function for " + keyName + " " + Quoted(key));
     Fail(record, "function-answered-null",
-         prefix + "the module's " + KindName(kind) + " function for " + keyName + " " + Quoted(key) +
+         prefix + "the module's " + KindLabel(kind) + " function for " + keyName + " " + Quoted(key) +
              " answered null");
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 // The translator lends a map and calls the material function on one thread;
 // translators on other threads lend maps of their own.
-thread_local Sorn::ProceduralTextureMap* tLentMap = nullptr;
+thread_local Tarvo::ProceduralTextureMap* tLentMap = nullptr;
 
 // What a generator needs to make the texture's pixels when they are asked for.
 class GeneratorState final : public Devices::ProceduralTextureData {
@@ -36,9 +36,9 @@ int Clamp16(double pixels) { return std::max(16, static_cast<int>(std::lround(pi
 
 } // namespace
 
-void LendMap(Sorn::ProceduralTextureMap* map) { tLentMap = map; }
+void LendMap(Tarvo::ProceduralTextureMap* map) { tLentMap = map; }
 
-TextureSize GeneratedSize(const Sorn::IAssetInstance& texture, const Sorn::TranslationOptions& options)
+TextureSize GeneratedSize(const IAssetInstance& texture, const Sorn::TranslationOptions& options)
 {
     double width = options.ProceduralTextureSize();
     double height = width;
@@ -80,13 +80,13 @@ TextureSize GeneratedSize(const Sorn::IAssetInstance& texture, const Sorn::Trans
     return {Clamp16(width), Clamp16(height)};
 }
 
-int GenerateTextures(Devices::AVirtualDevice& device, const Sorn::IAssetInstance& material,
+int GenerateTextures(Devices::AVirtualDevice& device, const IAssetInstance& material,
                      const Sorn::TranslationOptions& options)
 {
-    std::vector<const Sorn::IAssetInstance*> done;
+    std::vector<const IAssetInstance*> done;
     const std::int32_t count = material.GetTextureCount();
     for (std::int32_t index = 0; index < count; ++index) {
-        const Sorn::IAssetInstance* const asset = material.GetTexture(index);
+        const IAssetInstance* const asset = material.GetTexture(index);
         if (!asset || std::find(done.begin(), done.end(), asset) != done.end())
             continue;
         const std::string usage = KeywordValue(*asset, "usage", "color");

@@ -2,15 +2,10 @@
 // translator asks for onto the module's translation functions.
 #include <cstring>
 
+#include "KelSorn/modules/ModuleEntryPoints.h"
 #include "KelSorn/samples/module/Names.h"
 #include "KelSorn/samples/module/ProceduralTextures.h"
 #include "KelSorn/samples/module/Translations.h"
-
-#if defined(_WIN32)
-#define MIREL_ENTRY extern "C" __declspec(dllexport)
-#else
-#define MIREL_ENTRY extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -77,7 +72,7 @@ const Keyed<SceneEffectTranslationFunction> kSceneEffects[] = {
 } // namespace
 
 /// Interns the module's names; true unless that fails.
-MIREL_ENTRY bool KelInitialize()
+KELMIREL_ENTRY bool KelInitialize()
 {
     try {
         return InternedNames().basicMaterial != nullptr;
@@ -86,26 +81,26 @@ MIREL_ENTRY bool KelInitialize()
     }
 }
 
-MIREL_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char* tag)
+KELMIREL_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char* tag)
 {
     return Find(kMaterials, tag);
 }
 
-MIREL_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char* kind)
+KELMIREL_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char* kind)
 {
     return Find(kEnvironmentScenes, kind);
 }
 
-MIREL_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char* kind)
+KELMIREL_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char* kind)
 {
     return Find(kEnvironmentReflections, kind);
 }
 
-MIREL_ENTRY LightTranslationFunction GetLightTranslationFunction(const char* key) { return Find(kLights, key); }
+KELMIREL_ENTRY LightTranslationFunction GetLightTranslationFunction(const char* key) { return Find(kLights, key); }
 
-MIREL_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char* effect)
+KELMIREL_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char* effect)
 {
     return Find(kSceneEffects, effect);
 }
 
-MIREL_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map) { LendMap(map); }
+KELMIREL_ENTRY void SetProceduralTextureMap(Kel::Tarvo::ProceduralTextureMap* map) { LendMap(map); }

@@ -7,7 +7,7 @@ namespace Kel {
 namespace Mirel {
 
 using Devices::AVirtualDevice;
-using Sorn::IAssetInstance;
+using norvane::platform::assets::IAssetInstance;
 using Sorn::TranslationOptions;
 using Sorn::Unit;
 

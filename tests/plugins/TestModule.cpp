@@ -7,21 +7,17 @@
 #include <string>
 
 #include "KelSorn/containers/TextureMapRecording.h"
-#include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/modules/ModuleEntryPoints.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/platform/objects/UString.h"
 #include "KelSorn/tests/support/Probe.h"
 
 using namespace Kel;
 using namespace Kel::Sorn;
+using Kel::Tarvo::ProceduralTextureMap;
+using norvane::platform::assets::IAssetInstance;
 using SornTest::Call;
 using SornTest::Probe;
-
-#if defined(_WIN32)
-#define MODULE_ENTRY extern "C" __declspec(dllexport)
-#else
-#define MODULE_ENTRY extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -63,7 +59,7 @@ void ThrowIn(Place place)
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Records the getter's call; the getter of place throws once it is recorded.
-bool Answers(SornTest::Kind kind, const char* key, Place place)
+bool Answers(Kind kind, const char* key, Place place)
 {
     Probe& probe = Probe::Get();
     std::lock_guard<std::mutex> lock(probe.mutex);
@@ -113,7 +109,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
     }
     ThrowIn(Place::Material);
     Devices::Effect* effect = device.GetEffect(Objects::Intern(effectName.c_str()));
-    return Record(Call{SornTest::kMaterial, &device, &asset, &options, false, 0, nullptr, gHeldMap},
+    return Record(Call{Kind::Material, &device, &asset, &options, false, 0, nullptr, gHeldMap},
                   device.CreateEffectInstance(*effect));
 }
 
@@ -121,7 +117,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
                                                                bool flag, TranslationOptions& options)
 {
     ThrowIn(Place::EnvironmentScene);
-    return Record(Call{SornTest::kEnvironmentScene, &device, &asset, &options, flag, 0, nullptr, nullptr},
+    return Record(Call{Kind::EnvironmentScene, &device, &asset, &options, flag, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"EnvironmentScene")));
 }
 
@@ -130,7 +126,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
 {
     ThrowIn(Place::EnvironmentReflection);
     Devices::AFragment* fragment = device.CreateFragment(Objects::Intern(L"EnvironmentReflection"));
-    return Record(Call{SornTest::kEnvironmentReflection, &device, &asset, nullptr, false, unit, nullptr, nullptr},
+    return Record(Call{Kind::EnvironmentReflection, &device, &asset, nullptr, false, unit, nullptr, nullptr},
                   device.CreateFragmentInstance(*fragment));
 }
 
@@ -141,7 +137,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
     if (probe.onLightCall)
         probe.onLightCall();
     ThrowIn(Place::Light);
-    return Record(Call{SornTest::kLight, &device, &asset, nullptr, fallback, unit, nullptr, nullptr},
+    return Record(Call{Kind::Light, &device, &asset, nullptr, fallback, unit, nullptr, nullptr},
                   device.CreateLightInstance(Objects::Intern(L"Point")));
 }
 
@@ -149,7 +145,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
                                                           TranslationOptions& options)
 {
     ThrowIn(Place::SceneEffect);
-    return Record(Call{SornTest::kSceneEffect, &device, &asset, &options, false, 0, nullptr, nullptr},
+    return Record(Call{Kind::SceneEffect, &device, &asset, &options, false, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"SceneEffect")));
 }
 
@@ -164,7 +160,7 @@ extern "C" bool SornTestAbsentDependencyAnswer();
 #endif
 
 #if !defined(SORN_PLUGIN_NO_INITIALIZE)
-MODULE_ENTRY bool KelInitialize()
+KELMIREL_ENTRY bool KelInitialize()
 {
 #if defined(SORN_PLUGIN_UNRESOLVED_SYMBOL)
     if (!SornTestSymbolThatNoLibraryDefines())
@@ -196,45 +192,45 @@ MODULE_ENTRY bool KelInitialize()
 #endif
 
 #if !defined(SORN_PLUGIN_NO_MATERIAL_GETTER)
-MODULE_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char* key)
+KELMIREL_ENTRY MaterialTranslationFunction GetMaterialTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kMaterial, key, Place::MaterialGetter) ? &TranslateMaterial : nullptr;
+    return Answers(Kind::Material, key, Place::MaterialGetter) ? &TranslateMaterial : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_ENVIRONMENT_SCENE_GETTER)
-MODULE_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char* key)
+KELMIREL_ENTRY EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kEnvironmentScene, key, Place::EnvironmentSceneGetter) ? &TranslateEnvironmentScene
+    return Answers(Kind::EnvironmentScene, key, Place::EnvironmentSceneGetter) ? &TranslateEnvironmentScene
                                                                                      : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_ENVIRONMENT_REFLECTION_GETTER)
-MODULE_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char* key)
+KELMIREL_ENTRY EnvironmentReflectionTranslationFunction GetEnvironmentReflectionTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kEnvironmentReflection, key, Place::EnvironmentReflectionGetter)
+    return Answers(Kind::EnvironmentReflection, key, Place::EnvironmentReflectionGetter)
                ? &TranslateEnvironmentReflection
                : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_LIGHT_GETTER)
-MODULE_ENTRY LightTranslationFunction GetLightTranslationFunction(const char* key)
+KELMIREL_ENTRY LightTranslationFunction GetLightTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kLight, key, Place::LightGetter) ? &TranslateLight : nullptr;
+    return Answers(Kind::Light, key, Place::LightGetter) ? &TranslateLight : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_SCENE_EFFECT_GETTER)
-MODULE_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char* key)
+KELMIREL_ENTRY SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char* key)
 {
-    return Answers(SornTest::kSceneEffect, key, Place::SceneEffectGetter) ? &TranslateSceneEffect : nullptr;
+    return Answers(Kind::SceneEffect, key, Place::SceneEffectGetter) ? &TranslateSceneEffect : nullptr;
 }
 #endif
 
 #if !defined(SORN_PLUGIN_NO_HOOK)
-MODULE_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map)
+KELMIREL_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map)
 {
     gHeldMap = map;
     Probe& probe = Probe::Get();

@@ -14,12 +14,10 @@ Probe& Probe::Get()
 
 void Probe::Reset()
 {
-    for (int kind = 0; kind < kKindCount; ++kind) {
-        answerAllKeys[kind] = true;
-        answeredKeys[kind].clear();
-        returnNull[kind] = false;
-        getterKeys[kind].clear();
-    }
+    answerAllKeys.values.fill(true);
+    answeredKeys = {};
+    returnNull = {};
+    getterKeys = {};
     effectName = "Plain";
     onInitialize = nullptr;
     onMaterialCall = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KelSorn/modules/ModuleContract.h"
 #include "KelSorn/platform/ApiMacros.h"
 
 #if defined(SORNPROBE_EXPORTS)
@@ -17,8 +18,8 @@
 
 namespace SornTest {
 
-/// The five kinds of translation function.
-enum Kind { kMaterial, kEnvironmentScene, kEnvironmentReflection, kLight, kSceneEffect, kKindCount };
+using Kel::Sorn::Kind;
+using Kel::Sorn::KindArray;
 
 /// One call of a translation function, as the plug-in saw it.
 struct Call {
@@ -47,9 +48,9 @@ struct SORNPROBE_API Probe {
     void Reset();
 
     // Steering.
-    bool answerAllKeys[kKindCount];
-    std::set<std::string> answeredKeys[kKindCount]; // used where answerAllKeys is off
-    bool returnNull[kKindCount];                    // translation functions answer null
+    KindArray<bool> answerAllKeys;
+    KindArray<std::set<std::string>> answeredKeys; // used where answerAllKeys is off
+    KindArray<bool> returnNull;                    // translation functions answer null
     std::string effectName = "Plain";               // effect of the instances the material function makes
     std::function<void()> onInitialize;             // runs inside KelInitialize, before it answers
     std::function<void()> onMaterialCall;           // runs inside the material function
@@ -61,7 +62,7 @@ struct SORNPROBE_API Probe {
 
     // Recording.
     int initializeCalls = 0;
-    std::vector<std::string> getterKeys[kKindCount]; // every key a getter was asked for, in order
+    KindArray<std::vector<std::string>> getterKeys; // every key a getter was asked for, in order
     std::vector<Call> calls;
     std::vector<std::string> events; // "init", "getter", "function", "hook" in call order
     std::vector<HookCall> hookCalls;
