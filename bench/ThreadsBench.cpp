@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,13 +23,24 @@ namespace {
 
 using Kel::Sorn::SornAssetTranslator;
 
+/// The bindings document of the thread of that index, written on its first
+/// need only: a document rewritten at every run would never count as settled,
+/// and the library would read it in full each time, as it must for a file
+/// changed moments ago.
+std::string ThreadBindings(int thread)
+{
+    static std::mutex guard;
+    static std::map<int, std::string> written;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::string& name = written[thread];
+    if (name.empty())
+        name = Setup::Get().WriteBindings("thread" + std::to_string(thread) + ".xml", thread);
+    return name;
+}
+
 /// What one thread translates with: nothing of it is shared with another thread.
 struct ThreadTranslator {
-    explicit ThreadTranslator(int thread)
-        : material(Setup::Get().MaterialBoundTo(
-              Setup::Get().WriteBindings("thread" + std::to_string(thread) + ".xml", thread)))
-    {
-    }
+    explicit ThreadTranslator(int thread) : material(Setup::Get().MaterialBoundTo(ThreadBindings(thread))) {}
 
     Kel::Devices::VirtualDevice device;
     SornAssetTranslator translator{device};
