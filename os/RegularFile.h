@@ -49,6 +49,12 @@ bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes,
 /// gives no stamps that tell files apart (Windows).
 bool StampRegularFile(const char* path, FileStamp& stamp) noexcept;
 
+/// As ReadRegularFile for the file that StampRegularFile just stamped as looked:
+/// that look stands for the one before opening, and the file opened must be
+/// the one stamped. stamp is set as by ReadRegularFile. Throws std::bad_alloc.
+bool ReadStampedFile(const char* path, const FileStamp& looked, std::size_t maxBytes, std::string& bytes,
+                     FileStamp& stamp);
+
 /// Whether the file's last change lies far enough back (three seconds, beyond
 /// the coarsest timestamps file systems keep) that any later change carries
 /// other times: only then does an equal stamp prove the same bytes.

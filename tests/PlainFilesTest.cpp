@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,26 @@ TEST(PlainFilesTest, ReadersNeverSeeAMixOfTwoRecordedStamps)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(mixes.load(), 0);
+}
+
+TEST(PlainFilesTest, AStampedReadOpensOnlyTheFileStamped)
+{
+    const SornTest::TempFolder folder;
+    const std::string file = folder.Path("bindings.xml");
+    folder.Write("bindings.xml", "<bindings/>");
+    folder.Write("other.xml", "<other/>");
+
+    FileStamp looked;
+    ASSERT_TRUE(Kel::Native::StampRegularFile(file.c_str(), looked));
+    std::string bytes;
+    FileStamp stamp;
+    ASSERT_TRUE(Kel::Native::ReadStampedFile(file.c_str(), looked, 1 << 20, bytes, stamp));
+    EXPECT_EQ(bytes, "<bindings/>");
+    EXPECT_TRUE(stamp == looked);
+
+    // Another file put in its place after the look is not read.
+    std::filesystem::rename(folder.Path("other.xml"), file);
+    EXPECT_FALSE(Kel::Native::ReadStampedFile(file.c_str(), looked, 1 << 20, bytes, stamp));
 }
 
 TEST(PlainFilesTest, AStampTellsEveryChangeOfASettledFile)

@@ -77,12 +77,17 @@ bool PlainBindingsFile(const std::string& fileName)
     // standard input to a parser's file reader.
     if (fileName.find('\0') != std::string::npos || fileName == "-")
         return false;
-    Native::FileStamp stamp;
-    if (Native::StampRegularFile(fileName.c_str(), stamp) && PlainFiles::Known(stamp))
+    // The stamp's look is the one before opening too: the file is stat'ed once.
+    Native::FileStamp looked;
+    const bool stamped = Native::StampRegularFile(fileName.c_str(), looked);
+    if (stamped && PlainFiles::Known(looked))
         return true;
     std::string bytes;
-    if (!Native::ReadRegularFile(fileName.c_str(), Xml::kMaxDocumentBytes, bytes, &stamp) ||
-        !Xml::PlainDocumentBytes(bytes))
+    Native::FileStamp stamp;
+    const bool read =
+        stamped ? Native::ReadStampedFile(fileName.c_str(), looked, Xml::kMaxDocumentBytes, bytes, stamp)
+                : Native::ReadRegularFile(fileName.c_str(), Xml::kMaxDocumentBytes, bytes, &stamp);
+    if (!read || !Xml::PlainDocumentBytes(bytes))
         return false;
     PlainFiles::Remember(stamp);
     return true;

@@ -86,26 +86,35 @@ Naming Names(int fd, const std::string& path)
 // Reads path; with expected, the file opened must resolve to it. With plain,
 // path is taken to be resolved already: a link is not followed, and only a
 // read of the file that expected names counts (plain is cleared otherwise).
+// With looked, the regular file a look just stamped, that look stands for the
+// one before opening.
 FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                    bool* plain = nullptr, FileStamp* stamp = nullptr)
+                    bool* plain = nullptr, FileStamp* stamp = nullptr, const FileStamp* looked = nullptr)
 {
-    // Looked at before opening: opening a device can act on it.
-    struct stat named;
     if (!path || !*path)
         return FileFault::Missing;
     const bool follow = !plain;
-    if ((follow ? ::stat(path, &named) : ::lstat(path, &named)) != 0)
-        return StatFault();
-    if (!S_ISREG(named.st_mode))
-        return FileFault::NotRegular;
+    // Looked at before opening: opening a device can act on it.
+    FileStamp named;
+    if (looked) {
+        named = *looked;
+    } else {
+        struct stat status;
+        if ((follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
+            return StatFault();
+        if (!S_ISREG(status.st_mode))
+            return FileFault::NotRegular;
+        named = StampOf(status);
+    }
     // Non-blocking, so a FIFO swapped in after the stat cannot hold the open.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return StatFault();
     const FdCloser closer{fd};
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino || opened.st_size < 0)
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        static_cast<std::uint64_t>(opened.st_dev) != named.device ||
+        static_cast<std::uint64_t>(opened.st_ino) != named.inode || opened.st_size < 0)
         return FileFault::NotRegular;
     if (expected) {
         const Naming naming = Names(fd, *expected);
@@ -134,6 +143,12 @@ FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& byt
                         FileStamp* stamp)
 {
     return ReadFault(path, maxBytes, bytes, expected, nullptr, stamp);
+}
+
+bool ReadStampedFile(const char* path, const FileStamp& looked, std::size_t maxBytes, std::string& bytes,
+                     FileStamp& stamp)
+{
+    return ReadFault(path, maxBytes, bytes, nullptr, nullptr, &stamp, &looked) == FileFault::None;
 }
 
 bool StampRegularFile(const char* path, FileStamp& stamp) noexcept

@@ -143,6 +143,8 @@ bool StampRegularFile(const char*, FileStamp&) noexcept { return false; }
 
 bool IsSettled(const FileStamp&) noexcept { return false; }
 
+bool ReadStampedFile(const char*, const FileStamp&, std::size_t, std::string&, FileStamp&) { return false; }
+
 bool ReadAsResolved(const std::string&, std::size_t, std::string&)
 {
     return false; // a read always resolves first here
