@@ -60,6 +60,35 @@ bool ReadStampedFile(const char* path, const FileStamp& looked, std::size_t maxB
 /// other times: only then does an equal stamp prove the same bytes.
 bool IsSettled(const FileStamp& stamp) noexcept;
 
+/// A regular file kept open after a read, so that reading the same file again
+/// opens and closes no descriptor: on POSIX both take a lock that all threads
+/// of the process share. Each read still looks at the name first and reads the
+/// kept file afresh only while the name stands for it with its stamp unchanged
+/// (the same file, not written, renamed over, or given other permissions since
+/// it was opened); otherwise it closes it and reads the name as
+/// ReadRegularFile does, keeping what it opened. One file at most, kept until
+/// a read fails, Close() or destruction. Where the OS gives no stamps
+/// (Windows), every read opens the name and nothing is kept. One object serves
+/// one thread at a time.
+class KeptFile {
+public:
+    KeptFile() noexcept = default;
+    ~KeptFile() { Close(); }
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    /// As ReadRegularFile. Throws std::bad_alloc, keeping nothing then.
+    bool Read(const char* path, std::size_t maxBytes, std::string& bytes);
+    /// Closes the kept file, if any.
+    void Close() noexcept;
+    /// Whether a file is kept open.
+    bool Keeps() const noexcept { return mDescriptor >= 0; }
+
+private:
+    int mDescriptor = -1;
+    FileStamp mStamp; // the kept file's, when it was opened
+};
+
 /// The absolute form of the UTF-8 path with every link followed and no "." or
 /// ".." step, as the OS resolves it now; resolved is only set on success.
 FileFault ResolvePath(const std::string& path, std::string& resolved);

@@ -83,6 +83,56 @@ Naming Names(int fd, const std::string& path)
 #endif
 }
 
+// Looks at path (links followed unless follow is false) before it is opened:
+// opening a device can act on it. Only a regular file passes.
+FileFault Look(const char* path, bool follow, FileStamp& named)
+{
+    struct stat status;
+    if ((follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
+        return StatFault();
+    if (!S_ISREG(status.st_mode) || status.st_size < 0)
+        return FileFault::NotRegular;
+    named = StampOf(status);
+    return FileFault::None;
+}
+
+// Opens path, which a look just stamped as named: the descriptor of that very
+// regular file, its status in opened; -1 with fault set otherwise.
+int OpenLooked(const char* path, const FileStamp& named, bool follow, struct stat& opened, FileFault& fault)
+{
+    // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        fault = StatFault();
+        return -1;
+    }
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        static_cast<std::uint64_t>(opened.st_dev) != named.device ||
+        static_cast<std::uint64_t>(opened.st_ino) != named.inode || opened.st_size < 0) {
+        ::close(fd);
+        fault = FileFault::NotRegular;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads the open regular file from its start; size is its size when looked at.
+FileFault ReadOpened(int fd, std::uint64_t size, std::size_t maxBytes, std::string& bytes)
+{
+    off_t offset = 0;
+    return ReadChunks(size, maxBytes, bytes, [fd, &offset](char* into, std::size_t count) -> std::ptrdiff_t {
+        for (;;) {
+            const ssize_t got = ::pread(fd, into, count, offset);
+            if (got >= 0) {
+                offset += got;
+                return got;
+            }
+            if (errno != EINTR)
+                return got;
+        }
+    });
+}
+
 // Reads path; with expected, the file opened must resolve to it. With plain,
 // path is taken to be resolved already: a link is not followed, and only a
 // read of the file that expected names counts (plain is cleared otherwise).
@@ -94,28 +144,18 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
     if (!path || !*path)
         return FileFault::Missing;
     const bool follow = !plain;
-    // Looked at before opening: opening a device can act on it.
     FileStamp named;
     if (looked) {
         named = *looked;
-    } else {
-        struct stat status;
-        if ((follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
-            return StatFault();
-        if (!S_ISREG(status.st_mode))
-            return FileFault::NotRegular;
-        named = StampOf(status);
+    } else if (const FileFault fault = Look(path, follow, named); fault != FileFault::None) {
+        return fault;
     }
-    // Non-blocking, so a FIFO swapped in after the stat cannot hold the open.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return StatFault();
-    const FdCloser closer{fd};
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        static_cast<std::uint64_t>(opened.st_dev) != named.device ||
-        static_cast<std::uint64_t>(opened.st_ino) != named.inode || opened.st_size < 0)
-        return FileFault::NotRegular;
+    FileFault fault = FileFault::None;
+    const int fd = OpenLooked(path, named, follow, opened, fault);
+    if (fd < 0)
+        return fault;
+    const FdCloser closer{fd};
     if (expected) {
         const Naming naming = Names(fd, *expected);
         if (naming != Naming::Same && plain) {
@@ -127,14 +167,7 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
     }
     if (stamp)
         *stamp = StampOf(opened);
-    return ReadChunks(static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes,
-                      [fd](char* into, std::size_t count) -> std::ptrdiff_t {
-                          for (;;) {
-                              const ssize_t got = ::read(fd, into, count);
-                              if (got >= 0 || errno != EINTR)
-                                  return got;
-                          }
-                      });
+    return ReadOpened(fd, static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes);
 }
 
 } // namespace
@@ -153,11 +186,43 @@ bool ReadStampedFile(const char* path, const FileStamp& looked, std::size_t maxB
 
 bool StampRegularFile(const char* path, FileStamp& stamp) noexcept
 {
-    struct stat named;
-    if (!path || !*path || ::stat(path, &named) != 0 || !S_ISREG(named.st_mode) || named.st_size < 0)
+    return path && *path && Look(path, true, stamp) == FileFault::None;
+}
+
+bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
+{
+    FileStamp named;
+    if (!path || !*path || Look(path, true, named) != FileFault::None) {
+        Close();
         return false;
-    stamp = StampOf(named);
-    return true;
+    }
+    if (mDescriptor < 0 || !(named == mStamp)) {
+        Close();
+        struct stat opened;
+        FileFault fault = FileFault::None;
+        const int fd = OpenLooked(path, named, true, opened, fault);
+        if (fd < 0)
+            return false;
+        mDescriptor = fd;
+        mStamp = StampOf(opened);
+    }
+    FileFault fault = FileFault::Unreadable;
+    try {
+        fault = ReadOpened(mDescriptor, mStamp.size, maxBytes, bytes);
+    } catch (...) {
+        Close();
+        throw;
+    }
+    if (fault != FileFault::None)
+        Close();
+    return fault == FileFault::None;
+}
+
+void KeptFile::Close() noexcept
+{
+    if (mDescriptor >= 0)
+        ::close(mDescriptor);
+    mDescriptor = -1;
 }
 
 bool IsSettled(const FileStamp& stamp) noexcept

@@ -145,6 +145,15 @@ bool IsSettled(const FileStamp&) noexcept { return false; }
 
 bool ReadStampedFile(const char*, const FileStamp&, std::size_t, std::string&, FileStamp&) { return false; }
 
+// Nothing is kept: without stamps, a kept handle could not be told to still
+// stand for the name.
+bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
+{
+    return ReadRegularFile(path, maxBytes, bytes);
+}
+
+void KeptFile::Close() noexcept {}
+
 bool ReadAsResolved(const std::string&, std::size_t, std::string&)
 {
     return false; // a read always resolves first here

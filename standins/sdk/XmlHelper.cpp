@@ -121,21 +121,29 @@ private:
     xmlStrdupFunc mStrdup = nullptr;
 };
 
+// What the calling thread keeps between the documents the SDK reads for it:
+// its parser context, and the document last read, open (reading the same file
+// again then opens and closes no descriptor, whose table all threads share).
+struct ThreadKeeping {
+    KeptContext parser;
+    Kel::Native::KeptFile file;
+};
+
 #if defined(_WIN32)
 // Windows runs no destructor of a DLL's thread_local object when the thread
 // ends (mingw-w64's runtime never does), but a fiber-local slot's callback runs
-// then: the thread's context lives on the heap behind such a slot.
-void WINAPI FreeKept(void* kept) { delete static_cast<KeptContext*>(kept); }
+// then: what the thread keeps lives on the heap behind such a slot.
+void WINAPI FreeKept(void* kept) { delete static_cast<ThreadKeeping*>(kept); }
 
-/// The calling thread's kept context; null when none can be had.
-KeptContext* ThreadKept() noexcept
+/// What the calling thread keeps; null when nothing can be had.
+ThreadKeeping* ThreadKept() noexcept
 {
     static const DWORD slot = FlsAlloc(FreeKept);
     if (slot == FLS_OUT_OF_INDEXES)
         return nullptr;
-    auto* kept = static_cast<KeptContext*>(FlsGetValue(slot));
+    auto* kept = static_cast<ThreadKeeping*>(FlsGetValue(slot));
     if (!kept) {
-        kept = new (std::nothrow) KeptContext;
+        kept = new (std::nothrow) ThreadKeeping;
         if (kept && !FlsSetValue(slot, kept)) {
             delete kept;
             kept = nullptr;
@@ -144,10 +152,10 @@ KeptContext* ThreadKept() noexcept
     return kept;
 }
 #else
-/// The calling thread's kept context, freed when the thread ends.
-KeptContext* ThreadKept() noexcept
+/// What the calling thread keeps, freed when the thread ends.
+ThreadKeeping* ThreadKept() noexcept
 {
-    thread_local KeptContext kept;
+    thread_local ThreadKeeping kept;
     return &kept;
 }
 #endif
@@ -162,7 +170,8 @@ xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context,
     // A long document parses on a context of its own with the dictionary its
     // names then share: per name that saves more than the lock costs per parse.
     const bool own = !context && bytes.size() > kKeptDocumentBytes;
-    KeptContext* const keeper = context || own ? nullptr : ThreadKept();
+    ThreadKeeping* const thread = context || own ? nullptr : ThreadKept();
+    KeptContext* const keeper = thread ? &thread->parser : nullptr;
     xmlParserCtxtPtr parser = context ? context : keeper ? keeper->Take(options, kept) : xmlNewParserCtxt();
     if (!parser)
         return nullptr;
@@ -192,7 +201,10 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
     CallRecord::Record(fileName, options, context);
     try {
         std::string bytes;
-        if (!Kel::Native::ReadRegularFile(fileName, Xml::kMaxDocumentBytes, bytes) || !Xml::PlainDocumentBytes(bytes))
+        ThreadKeeping* const thread = ThreadKept();
+        const bool read = thread ? thread->file.Read(fileName, Xml::kMaxDocumentBytes, bytes)
+                                 : Kel::Native::ReadRegularFile(fileName, Xml::kMaxDocumentBytes, bytes);
+        if (!read || !Xml::PlainDocumentBytes(bytes))
             return nullptr;
         xmlDocPtr doc = nullptr;
         {
@@ -249,14 +261,14 @@ void XmlHelper::freeXmlDoc(_xmlNode* node) noexcept
 
 void DropKeptParserContext() noexcept
 {
-    if (KeptContext* const kept = ThreadKept())
-        kept->Drop();
+    if (ThreadKeeping* const kept = ThreadKept())
+        kept->parser.Drop();
 }
 
 int KeptParserContextUses() noexcept
 {
-    const KeptContext* const kept = ThreadKept();
-    return kept ? kept->Uses() : 0;
+    const ThreadKeeping* const kept = ThreadKept();
+    return kept ? kept->parser.Uses() : 0;
 }
 
 } // namespace sornsdk_cm_infra
