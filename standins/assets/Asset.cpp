@@ -1,7 +1,9 @@
 #include "KelSorn/standins/assets/Asset.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "KelSorn/os/Path.h"
 #include "KelSorn/os/RegularFile.h"
@@ -116,8 +118,11 @@ const IAssetInstance* Asset::GetTexture(std::int64_t index) const
 
 namespace {
 
-std::mutex gRootMutex; // guards gRoot
-std::string gRoot;
+// Every root once set stays, unchanged, until the process ends, so that the
+// resolvers of many threads read the current one without a lock.
+std::mutex gRootMutex; // guards gRoots
+std::vector<std::unique_ptr<const std::string>> gRoots;
+std::atomic<const std::string*> gRoot{nullptr};
 
 // A value names a file below the root: relative, no empty, "." or ".." step.
 bool IsContainedRelativePath(const std::string& value)
@@ -177,7 +182,8 @@ public:
 
 RootResolver gBuiltInResolver;
 std::atomic<IResolver*> gResolver{&gBuiltInResolver};
-std::atomic<int> gManagerRequests{0};
+// Per thread: a count shared by all would be written by all at every request.
+thread_local int tManagerRequests = 0;
 
 class Manager final : public IAssetLibraryManager {
 public:
@@ -190,7 +196,7 @@ Manager gManager;
 
 IAssetLibraryManager* GetIAssetLibraryManager()
 {
-    ++gManagerRequests;
+    ++tManagerRequests;
     return &gManager;
 }
 
@@ -205,18 +211,19 @@ void SetRoot(const std::string& folder)
     if (Kel::Native::ResolvePath(folder, resolved) != Kel::Native::FileFault::None)
         resolved = folder;
     std::lock_guard<std::mutex> lock(gRootMutex);
-    gRoot = std::move(resolved);
+    gRoots.push_back(std::make_unique<const std::string>(std::move(resolved)));
+    gRoot.store(gRoots.back().get(), std::memory_order_release);
 }
 
 std::string Root()
 {
-    std::lock_guard<std::mutex> lock(gRootMutex);
-    return gRoot;
+    const std::string* const root = gRoot.load(std::memory_order_acquire);
+    return root ? *root : std::string();
 }
 
 IResolver* SetResolver(IResolver* resolver) { return gResolver.exchange(resolver ? resolver : &gBuiltInResolver); }
 
-int ManagerRequests() { return gManagerRequests.load(); }
+int ManagerRequests() { return tManagerRequests; }
 
 } // namespace Library
 

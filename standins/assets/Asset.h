@@ -89,7 +89,8 @@ namespace Library {
 /// The folder that implementation values are resolved in, taken as the OS
 /// resolves it when set (as given when it cannot be resolved). Only an absolute
 /// folder is taken; until one is set nothing resolves. A value resolves to a
-/// file below the folder, every link followed, or not at all.
+/// file below the folder, every link followed, or not at all. Every folder set
+/// stays allocated until the process ends, so that reading it takes no lock.
 NORVANEASSETS_API void SetRoot(const std::string& folder);
 NORVANEASSETS_API std::string Root();
 
@@ -97,7 +98,7 @@ NORVANEASSETS_API std::string Root();
 /// the resolver it answered before.
 NORVANEASSETS_API IResolver* SetResolver(IResolver* resolver);
 
-/// How often the manager was asked for itself.
+/// How often the calling thread asked the manager for itself.
 NORVANEASSETS_API int ManagerRequests();
 
 } // namespace Library

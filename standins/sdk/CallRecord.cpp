@@ -1,21 +1,36 @@
 #include "KelSorn/standins/sdk/CallRecord.h"
 
-#include <mutex>
+#include <cstring>
 
 namespace sornsdk_cm_infra {
 namespace CallRecord {
 
 namespace {
 
-std::mutex gMutex; // guards gLast
-RootNodeCall gLast;
+// One record per thread: threads reading side by side would otherwise all
+// write one record, under one lock, at every read. Trivially destructible, so
+// that a thread ending leaves nothing behind where the runtime runs no
+// destructor of a DLL's thread-local objects.
+struct ThreadRecord {
+    int calls = 0;
+    int options = -1;
+    const _xmlParserCtxt* context = nullptr;
+    std::size_t nameBytes = 0;
+    char name[kRecordedNameBytes] = {};
+};
+
+thread_local ThreadRecord tLast;
 
 } // namespace
 
 RootNodeCall LastRootNodeCall()
 {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gLast;
+    RootNodeCall call;
+    call.calls = tLast.calls;
+    call.options = tLast.options;
+    call.context = tLast.context;
+    call.fileName.assign(tLast.name, tLast.nameBytes);
+    return call;
 }
 
 bool IsPlainSdk()
@@ -29,15 +44,12 @@ bool IsPlainSdk()
 
 void Record(const char* fileName, int options, const _xmlParserCtxt* context) noexcept
 {
-    std::lock_guard<std::mutex> lock(gMutex);
-    ++gLast.calls;
-    gLast.options = options;
-    gLast.context = context;
-    try {
-        gLast.fileName = fileName ? fileName : "<null>";
-    } catch (...) {
-        gLast.fileName.clear();
-    }
+    ++tLast.calls;
+    tLast.options = options;
+    tLast.context = context;
+    const char* const name = fileName ? fileName : "<null>";
+    tLast.nameBytes = strnlen(name, sizeof tLast.name);
+    std::memcpy(tLast.name, name, tLast.nameBytes);
 }
 
 } // namespace CallRecord

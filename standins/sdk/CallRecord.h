@@ -1,6 +1,7 @@
 // What the SDK stand-ins were last handed by getFileRootNode, for tests; both
 // the default SDK and the plain one keep it.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "KelSorn/platform/sdk/Export.h"
@@ -10,7 +11,9 @@ struct _xmlParserCtxt;
 namespace sornsdk_cm_infra {
 namespace CallRecord {
 
-/// The arguments of the latest getFileRootNode call, and how many calls there were.
+/// The arguments of the calling thread's latest getFileRootNode call, and how
+/// many calls it made. A file name is recorded up to its first
+/// kRecordedNameBytes bytes.
 struct RootNodeCall {
     int calls = 0;
     std::string fileName;
@@ -18,7 +21,9 @@ struct RootNodeCall {
     const _xmlParserCtxt* context = nullptr;
 };
 
-/// A copy of the record; safe to take while other threads call the SDK.
+constexpr std::size_t kRecordedNameBytes = 1024;
+
+/// A copy of the calling thread's record.
 SORNSDK_API RootNodeCall LastRootNodeCall();
 /// Whether this is the plain SDK (xmlReadFile and xmlGetProp as they are) rather than the default one.
 SORNSDK_API bool IsPlainSdk();
