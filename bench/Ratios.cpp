@@ -145,13 +145,20 @@ void ThreadRows(std::vector<Row>& rows)
             }
             rows.push_back(row);
         }
+        // On all cores, also against what code that keeps a core busy gets.
+        const int all = counts.back();
+        rows.push_back({section, "  vs CpuBusy",
+                        {rate(name, all), rate(name, 1), rate("CpuBusy", all), rate("CpuBusy", 1)}, Scaling,
+                        Goal::kNone, 0.0, "the four-chain loop on as many threads, for comparison"});
     }
-    for (int threads : counts) {
-        if (threads != 1)
-            rows.push_back({section, "CpuOnly/threads:" + std::to_string(threads),
-                            {rate("CpuOnly", threads), rate("CpuOnly", 1)}, Ratio, Goal::kNone, 0.0,
-                            "the ceiling itself, against 1 thread"});
-    }
+    for (const char* name : {"CpuOnly", "CpuBusy"})
+        for (int threads : counts) {
+            if (threads != 1)
+                rows.push_back({section, std::string(name) + "/threads:" + std::to_string(threads),
+                                {rate(name, threads), rate(name, 1)}, Ratio, Goal::kNone, 0.0,
+                                std::string(name) == "CpuOnly" ? "the ceiling itself, against 1 thread"
+                                                                : "four independent chains, against 1 thread"});
+        }
 }
 
 void FirstTranslationRows(std::vector<Row>& rows)

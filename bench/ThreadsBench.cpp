@@ -1,9 +1,13 @@
 // Throughput of separate translators on separate threads, each with its own
 // device, asset and bindings document, against a CPU-only ceiling measured
 // beside them: a loop of arithmetic that touches no memory, so that it scales
-// with the cores the machine gives this run and with nothing else. Each runs on
-// 1, 2, 4, 8 threads and on all cores; items_per_second is the total over the
-// threads, in real time.
+// with the cores the machine gives this run and with nothing else. Beside it, a
+// second CPU-only loop of four independent chains, which keeps a core's units
+// as busy as ordinary code does: on a machine whose cores are shared below it
+// (a virtual machine's, hyper-threads), it shows what such code can get on all
+// cores, which the one-chain ceiling does not. Each runs on 1, 2, 4, 8 threads
+// and on all cores; items_per_second is the total over the threads, in real
+// time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -83,6 +87,25 @@ void CpuOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Four chains of the same step, independent of one another: 64 rounds each.
+void CpuBusy(benchmark::State& state)
+{
+    std::uint64_t chains[4];
+    for (std::uint64_t& value : chains)
+        value = 0x9E3779B97F4A7C15u * (1 + (&value - chains)) + static_cast<std::uint64_t>(state.thread_index());
+    for (auto _ : state) {
+        for (int round = 0; round < 64; ++round)
+            for (std::uint64_t& value : chains) {
+                value ^= value << 13;
+                value ^= value >> 7;
+                value ^= value << 17;
+            }
+        for (std::uint64_t& value : chains)
+            benchmark::DoNotOptimize(value);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void Register(const char* name, void (*function)(benchmark::State&))
 {
     auto* benchmark = benchmark::RegisterBenchmark(name, function)->UseRealTime();
@@ -91,7 +114,7 @@ void Register(const char* name, void (*function)(benchmark::State&))
 }
 
 const bool gRegistered = (Register("Threads/Material", Material), Register("Threads/CachedLight", CachedLight),
-                          Register("Threads/CpuOnly", CpuOnly), true);
+                          Register("Threads/CpuOnly", CpuOnly), Register("Threads/CpuBusy", CpuBusy), true);
 
 } // namespace
 
