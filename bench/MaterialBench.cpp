@@ -5,9 +5,11 @@
 // The material's floor (Material/BindingsFloorWithPathStat) is the essential
 // work of finding and reading its bindings document safely: the asset's
 // implementation list asked for the "ImplementationKel" entry, whose value the
-// asset library resolves to the file name; then the system calls the
-// library's reader makes: the path looked at before opening (stat), open,
-// fstat, read to the end, close; the bytes parsed by libxml2 with option 256
+// asset library resolves to the file name; then the system calls the SDK's
+// reader makes: the path looked at (stat), and the file it kept open from the
+// read before, while the name still stands for it with the same stamp (else
+// closed, and opened and fstat'ed afresh), read from its start to the end
+// (pread); the bytes parsed by libxml2 with option 256
 // and errors off, on a parser context kept from one read to the next (a
 // document above 16 KiB on a context of its own, with its dictionary); the
 // first "bindings" element, the first "desc" below it and its two attributes.
@@ -18,7 +20,7 @@
 // end, close, and a scan of the bytes for NUL. The file is written at set-up,
 // so both the path and the floor read it in full during their first seconds.
 // Material/BindingsFloor leaves out the list, the resolution, the library's look
-// at the file and the stat.
+// at the file and the SDK's stat: it reads a file kept open.
 // Both run on documents of about 200 B (the size of real ones), 10 KB and 1 MB.
 #include <benchmark/benchmark.h>
 
@@ -116,12 +118,55 @@ bool ReadBytes(const char* file, std::string& bytes)
     return whole;
 }
 
-// The floor without the stat: read the file, parse it, read the binding.
-bool ReadBindingsSafely(const char* file, UTF8String& description, UTF8String& tag)
+// The whole of the regular file kept open, from its start (pread).
+bool ReadFrom(int fd, std::size_t size, std::string& bytes)
 {
-    std::string bytes;
-    if (!ReadBytes(file, bytes))
+    if (size > kMaxBindingsBytes)
         return false;
+    bytes.reserve(size);
+    for (off_t offset = 0;;) {
+        char chunk[16 * 1024];
+        const ssize_t read = ::pread(fd, chunk, sizeof chunk, offset);
+        if (read <= 0 || static_cast<std::size_t>(read) > kMaxBindingsBytes - bytes.size())
+            return read == 0;
+        bytes.append(chunk, static_cast<std::size_t>(read));
+        offset += read;
+    }
+}
+
+// Whether two looks at a file saw the same file, size and change times.
+bool SameStamp(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The SDK's read of the file a stat just saw as named: the file kept open from
+// the read before while its stamp is the same, else opened (and fstat'ed)
+// afresh and kept.
+bool ReadKept(const char* file, const struct stat& named, std::string& bytes)
+{
+    static int kept = -1;
+    static struct stat keptStamp {};
+    if (kept < 0 || !SameStamp(named, keptStamp)) {
+        if (kept >= 0)
+            ::close(kept);
+        kept = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (kept < 0)
+            return false;
+        if (::fstat(kept, &keptStamp) != 0 || !S_ISREG(keptStamp.st_mode)) {
+            ::close(kept);
+            kept = -1;
+            return false;
+        }
+    }
+    return ReadFrom(kept, static_cast<std::size_t>(named.st_size), bytes);
+}
+
+// Parses the bytes and reads the binding.
+bool ParseBindings(const std::string& bytes, UTF8String& description, UTF8String& tag)
+{
     // As the library's reader: one parser context kept for all short
     // documents, parsing without a dictionary shared with the document; a
     // context of its own, with its dictionary, for a long one.
@@ -201,25 +246,26 @@ void ImplementationLookup(benchmark::State& state)
     }
 }
 
-// The floor without the list, the resolution and the stat.
+// The floor without the list, the resolution, the library's look and the
+// SDK's stat: the file read from a descriptor kept open, parsed, the binding read.
 void BindingsFloor(benchmark::State& state)
 {
     UTF8String file;
     if (!ResolveBindings(MaterialOfSize(static_cast<int>(state.range(0))), file))
         state.SkipWithError("the bindings document cannot be resolved");
+    const int fd = ::open(file.value(), O_RDONLY | O_CLOEXEC);
+    struct stat opened;
+    if (fd < 0 || ::fstat(fd, &opened) != 0)
+        state.SkipWithError("the bindings document cannot be opened");
     for (auto _ : state) {
         UTF8String description;
         UTF8String tag;
-        benchmark::DoNotOptimize(ReadBindingsSafely(file.value(), description, tag));
+        std::string bytes;
+        benchmark::DoNotOptimize(ReadFrom(fd, static_cast<std::size_t>(opened.st_size), bytes) &&
+                                 ParseBindings(bytes, description, tag));
     }
-}
-
-// Whether two looks at a file saw the same file, size and change times.
-bool SameStamp(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    if (fd >= 0)
+        ::close(fd);
 }
 
 // Whether the file's last change lies more than three seconds back.
@@ -259,9 +305,10 @@ void BindingsFloorWithPathStat(benchmark::State& state)
         UTF8String description;
         UTF8String tag;
         struct stat named;
+        std::string bytes;
         benchmark::DoNotOptimize(ResolveBindings(material, file) && LibraryFileCheck(file.value()) &&
-                                 ::stat(file.value(), &named) == 0 &&
-                                 S_ISREG(named.st_mode) && ReadBindingsSafely(file.value(), description, tag));
+                                 ::stat(file.value(), &named) == 0 && S_ISREG(named.st_mode) &&
+                                 ReadKept(file.value(), named, bytes) && ParseBindings(bytes, description, tag));
     }
 }
 

@@ -70,7 +70,8 @@ void MaterialRows(std::vector<Row>& rows)
     const std::string section = "TranslateMaterial (UseTarvo off) against finding and reading its bindings document";
     const std::string includes = "floor: list, resolve, the library's look at the file (stat; unless found plain under "
                                  "the same settled stamp: open, fstat, read, close, NUL scan), then the SDK's stat, "
-                                 "open, fstat, read, close, parse, desc, two attributes";
+                                 "pread of the file kept open (open, fstat once per stamp), parse, desc, two "
+                                 "attributes";
     for (int bytes : {200, 10 * 1024, 1024 * 1024}) {
         const std::string suffix = "/bytes:" + std::to_string(bytes);
         Row row{section, "Material/Translate" + suffix,
@@ -88,7 +89,7 @@ void MaterialRows(std::vector<Row>& rows)
                         Ratio, Goal::kNone, 0.0, what});
     };
     reference("Material/GetImplementation", "the implementation lookup alone");
-    reference("Material/BindingsFloor", "the floor without the list, the resolution, the library's look and the stat");
+    reference("Material/BindingsFloor", "the floor without the list, the resolution, the library's look and the SDK's stat");
     reference("Material/BindingsReadFile", "libxml2 reading the file itself");
 }
 
