@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KelSorn/standins/assets/Asset.h"
@@ -71,6 +72,9 @@ class ImplementationTest : public ::testing::Test {
 protected:
     void SetUp() override { mPrevious = Library::SetResolver(&resolver); }
     void TearDown() override { Library::SetResolver(mPrevious); }
+
+    // Looks the asset up with a host's libxml2 error handlers and last error in place.
+    void CheckHostsLibxml2ErrorStateLeftAlone();
 
     TempFolder folder;
     RecordingResolver resolver{folder};
@@ -236,10 +240,19 @@ std::atomic<int> gHostReports{0};
 void HostGeneric(void*, const char*, ...) { ++gHostReports; }
 void HostStructured(void*, xmlErrorPtr) { ++gHostReports; }
 
+// On the thread that first used libxml2 (its globals) and on another (libxml2's
+// record for that thread), each after the other has read.
 TEST_F(ImplementationTest, LeavesTheHostsLibxml2ErrorStateAlone)
 {
     folder.Write("malformed.xml", "<bindings><desc tag=\"t\"></bindings>");
     asset.SetImplementations({{kName, "malformed.xml"}});
+    CheckHostsLibxml2ErrorStateLeftAlone();
+    std::thread([this] { CheckHostsLibxml2ErrorStateLeftAlone(); }).join();
+    CheckHostsLibxml2ErrorStateLeftAlone();
+}
+
+void ImplementationTest::CheckHostsLibxml2ErrorStateLeftAlone()
+{
     int genericContext = 0;
     int structuredContext = 0;
     xmlSetGenericErrorFunc(&genericContext, HostGeneric);

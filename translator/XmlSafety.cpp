@@ -19,6 +19,37 @@ constexpr int kMaxEntityDepth = 16;
 // Set when libxml2 reports running out of memory while a QuietLibxml2 lives on this thread.
 thread_local bool tOutOfMemory = false;
 
+// Where libxml2 keeps the calling thread's settings, as it last answered: each
+// address takes a call of libxml2's own. All of a thread's settings lie in one
+// record of libxml2's (or, on its main thread, in its globals), so while one
+// address stays the same, all do.
+struct SettingAddresses {
+    xmlGenericErrorFunc* generic = nullptr;
+    void** genericContext = nullptr;
+    xmlStructuredErrorFunc* structured = nullptr;
+    void** structuredContext = nullptr;
+    int* defaults[6] = {};
+};
+thread_local SettingAddresses tAddresses;
+
+const SettingAddresses& ThreadSettingAddresses() noexcept
+{
+    xmlGenericErrorFunc* const generic = &xmlGenericError;
+    if (tAddresses.generic != generic) {
+        tAddresses.genericContext = &xmlGenericErrorContext;
+        tAddresses.structured = &xmlStructuredError;
+        tAddresses.structuredContext = &xmlStructuredErrorContext;
+        // Each of these, as a host may set it, would load, expand, validate or report.
+        int* const defaults[] = {&xmlSubstituteEntitiesDefaultValue, &xmlLoadExtDtdDefaultValue,
+                                 &xmlDoValidityCheckingDefaultValue, &xmlPedanticParserDefaultValue,
+                                 &xmlGetWarningsDefaultValue,        &xmlParserDebugEntities};
+        static_assert(sizeof defaults == sizeof tAddresses.defaults, "one slot per default");
+        std::memcpy(tAddresses.defaults, defaults, sizeof defaults);
+        tAddresses.generic = generic;
+    }
+    return tAddresses;
+}
+
 void IgnoreGeneric(void*, const char*, ...) {}
 
 void RecordStructured(void*, xmlErrorPtr error)
@@ -146,24 +177,21 @@ QuietLibxml2::QuietLibxml2() noexcept
     // libxml2's first initialisation is not safe against a second thread doing the same.
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
-    mGenericAt = &xmlGenericError;
-    mGenericContextAt = &xmlGenericErrorContext;
-    mStructuredAt = &xmlStructuredError;
-    mStructuredContextAt = &xmlStructuredErrorContext;
-    // Each of these, as a host may set it, would load, expand, validate or report.
-    int* const defaults[] = {&xmlSubstituteEntitiesDefaultValue, &xmlLoadExtDtdDefaultValue,
-                             &xmlDoValidityCheckingDefaultValue, &xmlPedanticParserDefaultValue,
-                             &xmlGetWarningsDefaultValue,        &xmlParserDebugEntities};
-    static_assert(sizeof defaults == sizeof mDefaultsAt, "one slot per default");
+    const SettingAddresses& at = ThreadSettingAddresses();
+    mGenericAt = at.generic;
+    mGenericContextAt = at.genericContext;
+    mStructuredAt = at.structured;
+    mStructuredContextAt = at.structuredContext;
+    static_assert(sizeof at.defaults == sizeof mDefaultsAt, "one slot per default");
 
     mGeneric = *mGenericAt;
     mGenericContext = *mGenericContextAt;
     mStructured = *mStructuredAt;
     mStructuredContext = *mStructuredContextAt;
-    for (std::size_t i = 0; i < sizeof defaults / sizeof defaults[0]; ++i) {
-        mDefaultsAt[i] = defaults[i];
-        mDefaults[i] = *defaults[i];
-        *defaults[i] = 0;
+    for (std::size_t i = 0; i < sizeof at.defaults / sizeof at.defaults[0]; ++i) {
+        mDefaultsAt[i] = at.defaults[i];
+        mDefaults[i] = *at.defaults[i];
+        *at.defaults[i] = 0;
     }
     std::memset(&mLastError, 0, sizeof mLastError);
     if (xmlErrorPtr last = xmlGetLastError())

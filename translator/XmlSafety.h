@@ -56,7 +56,8 @@ public:
 
 private:
     // Where the calling thread keeps each setting; libxml2 answers each address
-    // through a call of its own, so they are asked once.
+    // through a call of its own, so the thread's are remembered and only asked
+    // again when the first one changes.
     xmlGenericErrorFunc* mGenericAt;
     void** mGenericContextAt;
     xmlStructuredErrorFunc* mStructuredAt;
