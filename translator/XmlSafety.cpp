@@ -23,13 +23,6 @@ thread_local bool tOutOfMemory = false;
 // address takes a call of libxml2's own. All of a thread's settings lie in one
 // record of libxml2's (or, on its main thread, in its globals), so while one
 // address stays the same, all do.
-struct SettingAddresses {
-    xmlGenericErrorFunc* generic = nullptr;
-    void** genericContext = nullptr;
-    xmlStructuredErrorFunc* structured = nullptr;
-    void** structuredContext = nullptr;
-    int* defaults[6] = {};
-};
 thread_local SettingAddresses tAddresses;
 
 const SettingAddresses& ThreadSettingAddresses() noexcept
@@ -177,41 +170,37 @@ QuietLibxml2::QuietLibxml2() noexcept
     // libxml2's first initialisation is not safe against a second thread doing the same.
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
-    const SettingAddresses& at = ThreadSettingAddresses();
-    mGenericAt = at.generic;
-    mGenericContextAt = at.genericContext;
-    mStructuredAt = at.structured;
-    mStructuredContextAt = at.structuredContext;
-    static_assert(sizeof at.defaults == sizeof mDefaultsAt, "one slot per default");
+    mAt = ThreadSettingAddresses();
+    static_assert(sizeof mAt.defaults / sizeof mAt.defaults[0] == sizeof mDefaults / sizeof mDefaults[0],
+                  "one saved value per default");
 
-    mGeneric = *mGenericAt;
-    mGenericContext = *mGenericContextAt;
-    mStructured = *mStructuredAt;
-    mStructuredContext = *mStructuredContextAt;
-    for (std::size_t i = 0; i < sizeof at.defaults / sizeof at.defaults[0]; ++i) {
-        mDefaultsAt[i] = at.defaults[i];
-        mDefaults[i] = *at.defaults[i];
-        *at.defaults[i] = 0;
+    mGeneric = *mAt.generic;
+    mGenericContext = *mAt.genericContext;
+    mStructured = *mAt.structured;
+    mStructuredContext = *mAt.structuredContext;
+    for (std::size_t i = 0; i < sizeof mDefaults / sizeof mDefaults[0]; ++i) {
+        mDefaults[i] = *mAt.defaults[i];
+        *mAt.defaults[i] = 0;
     }
     std::memset(&mLastError, 0, sizeof mLastError);
     if (xmlErrorPtr last = xmlGetLastError())
         xmlCopyError(last, &mLastError);
 
     tOutOfMemory = false;
-    *mGenericAt = IgnoreGeneric;
-    *mGenericContextAt = nullptr;
-    *mStructuredAt = RecordStructured;
-    *mStructuredContextAt = nullptr;
+    *mAt.generic = IgnoreGeneric;
+    *mAt.genericContext = nullptr;
+    *mAt.structured = RecordStructured;
+    *mAt.structuredContext = nullptr;
 }
 
 QuietLibxml2::~QuietLibxml2()
 {
     for (std::size_t i = 0; i < sizeof mDefaults / sizeof mDefaults[0]; ++i)
-        *mDefaultsAt[i] = mDefaults[i];
-    *mGenericAt = mGeneric;
-    *mGenericContextAt = mGenericContext;
-    *mStructuredAt = mStructured;
-    *mStructuredContextAt = mStructuredContext;
+        *mAt.defaults[i] = mDefaults[i];
+    *mAt.generic = mGeneric;
+    *mAt.genericContext = mGenericContext;
+    *mAt.structured = mStructured;
+    *mAt.structuredContext = mStructuredContext;
     if (mLastError.code == XML_ERR_OK)
         xmlResetLastError();
     else if (xmlErrorPtr last = xmlGetLastError())

@@ -39,6 +39,15 @@ const xmlAttr* OwnAttribute(const xmlNode* element, const char* name) noexcept;
 /// itself, or null. Only elements are entered, never entity references.
 xmlNode* FindElement(xmlNode* start, const char* name) noexcept;
 
+/// Where libxml2 keeps one thread's error handlers and parser defaults.
+struct SettingAddresses {
+    xmlGenericErrorFunc* generic = nullptr;
+    void** genericContext = nullptr;
+    xmlStructuredErrorFunc* structured = nullptr;
+    void** structuredContext = nullptr;
+    int* defaults[6] = {};
+};
+
 /// While it lives, libxml2 reports nothing on the calling thread and parses with
 /// its plain defaults (no entity substitution, no external DTD, no validation),
 /// whatever the host set; then the thread's error handlers, last error and
@@ -58,11 +67,7 @@ private:
     // Where the calling thread keeps each setting; libxml2 answers each address
     // through a call of its own, so the thread's are remembered and only asked
     // again when the first one changes.
-    xmlGenericErrorFunc* mGenericAt;
-    void** mGenericContextAt;
-    xmlStructuredErrorFunc* mStructuredAt;
-    void** mStructuredContextAt;
-    int* mDefaultsAt[6];
+    SettingAddresses mAt;
 
     xmlGenericErrorFunc mGeneric;
     void* mGenericContext;
