@@ -160,18 +160,19 @@ ThreadKeeping* ThreadKept() noexcept
 }
 #endif
 
-// Parses bytes into a complete document, or null. Without a context of the
-// caller's, a document of up to kKeptDocumentBytes parses on the thread's kept
-// context, without a dictionary shared with the document (the document's names
-// are its own, so freeing it takes no lock).
-xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context, const Xml::QuietLibxml2& quiet)
+// Parses bytes into a complete document, or null. thread is what the calling
+// thread keeps (null when it has nothing). Without a context of the caller's, a
+// document of up to kKeptDocumentBytes parses on the thread's kept context,
+// without a dictionary shared with the document (the document's names are its
+// own, so freeing it takes no lock).
+xmlDocPtr Parse(const std::string& bytes, int options, xmlParserCtxtPtr context, ThreadKeeping* thread,
+                const Xml::QuietLibxml2& quiet)
 {
     bool kept = false;
     // A long document parses on a context of its own with the dictionary its
     // names then share: per name that saves more than the lock costs per parse.
     const bool own = !context && bytes.size() > kKeptDocumentBytes;
-    ThreadKeeping* const thread = context || own ? nullptr : ThreadKept();
-    KeptContext* const keeper = thread ? &thread->parser : nullptr;
+    KeptContext* const keeper = thread && !context && !own ? &thread->parser : nullptr;
     xmlParserCtxtPtr parser = context ? context : keeper ? keeper->Take(options, kept) : xmlNewParserCtxt();
     if (!parser)
         return nullptr;
@@ -209,7 +210,7 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
         xmlDocPtr doc = nullptr;
         {
             const Xml::QuietLibxml2 quiet;
-            doc = Parse(bytes, options, context, quiet);
+            doc = Parse(bytes, options, context, thread, quiet);
             if (doc && quiet.OutOfMemory()) {
                 xmlFreeDoc(doc);
                 doc = nullptr;
