@@ -93,32 +93,7 @@ bool ReadDocument(xmlDoc* document, UTF8String& description, UTF8String& tag)
     return desc != nullptr;
 }
 
-// The whole of a regular file of at most kMaxBindingsBytes: open, fstat, read to the end, close.
-bool ReadBytes(const char* file, std::string& bytes)
-{
-    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat opened;
-    bool whole = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                 static_cast<std::size_t>(opened.st_size) <= kMaxBindingsBytes;
-    if (whole) {
-        bytes.reserve(static_cast<std::size_t>(opened.st_size));
-        for (;;) {
-            char chunk[16 * 1024];
-            const ssize_t read = ::read(fd, chunk, sizeof chunk);
-            if (read <= 0 || static_cast<std::size_t>(read) > kMaxBindingsBytes - bytes.size()) {
-                whole = read == 0;
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(read));
-        }
-    }
-    ::close(fd);
-    return whole;
-}
-
-// The whole of the regular file kept open, from its start (pread).
+// The whole of an open regular file of at most kMaxBindingsBytes, from its start (pread).
 bool ReadFrom(int fd, std::size_t size, std::string& bytes)
 {
     if (size > kMaxBindingsBytes)
@@ -132,6 +107,19 @@ bool ReadFrom(int fd, std::size_t size, std::string& bytes)
         bytes.append(chunk, static_cast<std::size_t>(read));
         offset += read;
     }
+}
+
+// The whole of a regular file of at most kMaxBindingsBytes: open, fstat, read to the end, close.
+bool ReadBytes(const char* file, std::string& bytes)
+{
+    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    const bool whole = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                       ReadFrom(fd, static_cast<std::size_t>(opened.st_size), bytes);
+    ::close(fd);
+    return whole;
 }
 
 // Whether two looks at a file saw the same file, size and change times.
