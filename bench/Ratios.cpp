@@ -151,7 +151,16 @@ void ThreadRows(std::vector<Row>& rows)
         rows.push_back({section, "  vs CpuBusy",
                         {rate(name, all), rate(name, 1), rate("CpuBusy", all), rate("CpuBusy", 1)}, Scaling,
                         Goal::kNone, 0.0, "the four-chain loop on as many threads, for comparison"});
+        if (!material)
+            rows.push_back({section, "  vs DirectLight",
+                            {rate(name, all), rate(name, 1), rate("DirectLight", all), rate("DirectLight", 1)}, Scaling,
+                            Goal::kNone, 0.0, "the bare call of the module's function on as many threads"});
     }
+    for (int threads : counts)
+        if (threads != 1)
+            rows.push_back({section, "DirectLight/threads:" + std::to_string(threads),
+                            {rate("DirectLight", threads), rate("DirectLight", 1), rate("CpuOnly", threads), rate("CpuOnly", 1)},
+                            Scaling, Goal::kNone, 0.0, "the bare call against the ceiling, for comparison"});
     for (const char* name : {"CpuOnly", "CpuBusy"})
         for (int threads : counts) {
             if (threads != 1)

@@ -5,9 +5,11 @@
 // second CPU-only loop of four independent chains, which keeps a core's units
 // as busy as ordinary code does: on a machine whose cores are shared below it
 // (a virtual machine's, hyper-threads), it shows what such code can get on all
-// cores, which the one-chain ceiling does not. Each runs on 1, 2, 4, 8 threads
-// and on all cores; items_per_second is the total over the threads, in real
-// time.
+// cores, which the one-chain ceiling does not. And the bare call of the
+// module's light function, the least a cached light translation can do: how it
+// scales bounds how the cached translation can. Each runs on 1, 2, 4, 8
+// threads and on all cores; items_per_second is the total over the threads, in
+// real time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,6 +74,29 @@ void CachedLight(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The module's light function called through its pointer with the arguments
+// the translator passes, its settings read once: what Direct/Light does, on
+// each thread's own device and asset.
+void DirectLight(benchmark::State& state)
+{
+    ThreadTranslator own(state.thread_index());
+    const auto getter =
+        reinterpret_cast<Kel::Sorn::GetterOf<Kind::Light>>(Setup::Get().EntryPoint(Kel::Sorn::KindContract<Kind::Light>::kGetter));
+    auto function = getter ? getter(Kel::Sorn::kLightKey) : nullptr;
+    if (!function) {
+        state.SkipWithError("the module has no light function");
+        return;
+    }
+    const Kel::Sorn::TranslationOptions& options = own.translator.Options();
+    const auto unit = options.SceneUnit();
+    const bool fallback = options.UseFallback();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(function); // an indirect call every time, as the translator makes it
+        benchmark::DoNotOptimize(function(own.device, own.light, unit, fallback));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The ceiling: 64 rounds of a xorshift step per iteration, all in registers.
 void CpuOnly(benchmark::State& state)
 {
@@ -114,6 +139,7 @@ void Register(const char* name, void (*function)(benchmark::State&))
 }
 
 const bool gRegistered = (Register("Threads/Material", Material), Register("Threads/CachedLight", CachedLight),
+                          Register("Threads/DirectLight", DirectLight),
                           Register("Threads/CpuOnly", CpuOnly), Register("Threads/CpuBusy", CpuBusy), true);
 
 } // namespace
