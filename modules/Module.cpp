@@ -40,12 +40,16 @@ TranslationFunctionOf<kind> Lookup(KindFunctions<kind>& functions, const char* k
 }
 
 // Keyed by the first string of the asset's type query; the second is not looked at.
+// The key found last is matched against the string's text and length, so a
+// repeated key is not measured first.
 template <Kind kind>
 TranslationFunctionOf<kind> LookupByAsset(KindFunctions<kind>& functions, const IAssetInstance& asset)
 {
     norvane::platform::core::string::UTF8String first;
     norvane::platform::core::string::UTF8String second;
     asset.GetTypeInfo(first, second);
+    if (const TranslationFunctionOf<kind> last = functions.cache.FindLast(first.value(), first.length()))
+        return last;
     return Lookup(functions, first.value());
 }
 

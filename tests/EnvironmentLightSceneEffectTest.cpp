@@ -117,23 +117,28 @@ TEST_F(EnvironmentLightSceneEffectTest, EnvironmentAssetsWithOneFirstStringShare
         {Kind::EnvironmentReflection,
          [](SornAssetTranslator& t, Asset& a) { return t.TranslateEnvironmentReflection(a) != nullptr; }},
     };
-    // Same kind, different variant: one key. Only the case differs: another key.
-    Asset day, night, upper;
+    // Same kind, different variant: one key. Only the case differs, or the key
+    // is longer or shorter than the one asked for last: another key.
+    Asset day, night, upper, longer, shorter;
     day.SetTypeInfo("Sky", "Day");
     night.SetTypeInfo("Sky", "Night");
     upper.SetTypeInfo("SKY", "Day");
+    longer.SetTypeInfo("SkyBlue", "Day");
+    shorter.SetTypeInfo("Sk", "Day");
     for (const Case& k : cases) {
         SCOPED_TRACE(Kel::Sorn::KindName(k.kind));
-        for (Asset* asset : {&day, &night, &day, &upper})
+        for (Asset* asset : {&day, &night, &day, &upper, &day, &longer, &shorter, &day})
             EXPECT_TRUE(k.translate(translator, *asset));
-        EXPECT_EQ(GetterKeys(k.kind), (std::vector<std::string>{"Sky", "SKY"}));
-        ASSERT_EQ(FunctionCalls(k.kind), 4);
-        EXPECT_EQ(Probe::Get().calls.back().asset, &upper);
+        EXPECT_EQ(GetterKeys(k.kind), (std::vector<std::string>{"Sky", "SKY", "SkyBlue", "Sk"}));
+        ASSERT_EQ(FunctionCalls(k.kind), 8);
+        EXPECT_EQ(Probe::Get().calls.back().asset, &day);
     }
     // The kinds keep caches of their own, and a cached function still asks the asset for its key.
-    EXPECT_EQ(day.TypeInfoQueries(), 4);
+    EXPECT_EQ(day.TypeInfoQueries(), 8);
     EXPECT_EQ(night.TypeInfoQueries(), 2);
     EXPECT_EQ(upper.TypeInfoQueries(), 2);
+    EXPECT_EQ(longer.TypeInfoQueries(), 2);
+    EXPECT_EQ(shorter.TypeInfoQueries(), 2);
 }
 
 TEST_F(EnvironmentLightSceneEffectTest, EnvironmentSceneFlagAndReflectionUnitPassThrough)
