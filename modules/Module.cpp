@@ -17,11 +17,13 @@ namespace {
 // When the cache cannot store (no memory), the answer is still returned, uncached.
 // A getter that throws answers null, so nothing is cached for it.
 // key.data() is NUL-terminated at key.size(): the getter receives it as text.
+// Out of line, so that a cached key's path keeps only its comparison's registers.
 template <Kind kind>
-TranslationFunctionOf<kind> Lookup(KindFunctions<kind>& functions, std::string_view key)
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+TranslationFunctionOf<kind> AskAndRecord(KindFunctions<kind>& functions, std::string_view key)
 {
-    if (const TranslationFunctionOf<kind> cached = functions.cache.Find(key))
-        return cached;
     PeerCalls peer;
     const TranslationFunctionOf<kind> function = peer(functions.getter, key.data());
     if (!function)
@@ -31,6 +33,14 @@ TranslationFunctionOf<kind> Lookup(KindFunctions<kind>& functions, std::string_v
     } catch (const std::bad_alloc&) {
     }
     return function;
+}
+
+template <Kind kind>
+TranslationFunctionOf<kind> Lookup(KindFunctions<kind>& functions, std::string_view key)
+{
+    if (const TranslationFunctionOf<kind> cached = functions.cache.Find(key))
+        return cached;
+    return AskAndRecord(functions, key);
 }
 
 template <Kind kind>
