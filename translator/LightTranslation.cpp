@@ -15,6 +15,26 @@ namespace Sorn {
 using norvane::platform::assets::IAssetInstance;
 using norvane::platform::core::string::UTF8String;
 
+namespace {
+
+// The toolkit's step, out of line so that the cached translation without it
+// saves and restores no more registers than its own few. The options are read
+// again now that the module has returned; a null light is mirrored all the
+// same, and the toolkit's Device() is not asked first. The key's string is made
+// only for the toolkit, which takes it by reference.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void MirrorToTarvo(PeerCalls& peer, IAssetInstance& asset, Devices::LightInstance* light, std::string_view key,
+                   const TranslationOptions& options)
+{
+    UTF8String text(key.data(), key.size());
+    LibraryTarvoBinding().TranslateMirelLight(peer, asset, light, text, options.SceneUnit(), options.PhotometricScale(),
+                                              options.UseFallback());
+}
+
+} // namespace
+
 Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
 {
     constexpr std::string_view key(kLightKey);
@@ -29,14 +49,9 @@ Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asse
         peer(function, mDevice, asset, mOptions.SceneUnit(), mOptions.UseFallback());
     if (peer.Threw())
         return nullptr;
-    // The options are read again now that the module has returned; a null light
-    // is mirrored all the same, and the toolkit's Device() is not asked first.
-    // The key's string is made only for the toolkit, which takes it by reference.
-    if (mOptions.UseTarvo()) {
-        norvane::platform::core::string::UTF8String text(key.data(), key.size());
-        LibraryTarvoBinding().TranslateMirelLight(peer, asset, light, text, mOptions.SceneUnit(),
-                                                  mOptions.PhotometricScale(), mOptions.UseFallback());
-    }
+    if (!mOptions.UseTarvo())
+        return light;
+    MirrorToTarvo(peer, asset, light, key, mOptions);
     return peer.Threw() ? nullptr : light; // a throw in the toolkit's step answers null too
 }
 
