@@ -349,33 +349,33 @@ void FirstTranslation(benchmark::State& state)
 }
 
 // For reference, the first translation as it was before the module's file was
-// read in one go: the same, plus the system calls made then on top of those made
-// now (a stat of the module's path by the plug-in handler, an fstat, and one
-// read per program header).
+// looked at once and an already-loaded module's file was no longer read: the
+// same, plus the system calls made then on top of the one stat made now (an
+// open, an fstat, a read of the ELF header, one read per program header, a
+// close).
 void FirstTranslationWithEarlierReads(benchmark::State& state)
 {
     Setup& setup = Setup::Get();
     Asset& light = setup.AssetOf(Kind::Light, 0);
     const std::string module = std::string(SORN_BENCH_MODULE_DIR) + "/" + Kel::Sorn::kMirelModuleName;
-    const int fd = ::open(module.c_str(), O_RDONLY | O_CLOEXEC);
-    Elf64_Ehdr header{};
-    if (fd < 0 || ::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
-        state.SkipWithError("the module cannot be read");
-        return;
-    }
     for (auto _ : state) {
+        const int fd = ::open(module.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat status;
-        benchmark::DoNotOptimize(::stat(module.c_str(), &status));
-        benchmark::DoNotOptimize(::fstat(fd, &status));
+        Elf64_Ehdr header{};
+        if (fd < 0 || ::fstat(fd, &status) != 0 ||
+            ::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+            state.SkipWithError("the module cannot be read");
+            break;
+        }
         for (unsigned i = 0; i < header.e_phnum; ++i) {
             Elf64_Phdr segment;
             benchmark::DoNotOptimize(::pread(fd, &segment, sizeof segment,
                                              static_cast<off_t>(header.e_phoff + i * sizeof segment)));
         }
+        ::close(fd);
         const auto translator = setup.NewTranslator();
         benchmark::DoNotOptimize(translator->TranslateLight(light));
     }
-    ::close(fd);
 }
 
 // Material/<name>/bytes:N for every document size.

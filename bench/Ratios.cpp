@@ -176,7 +176,7 @@ void FirstTranslationRows(std::vector<Row>& rows)
     const std::string section = "First translation of a new translator (module already loaded by the process)";
     rows.push_back({section, "FirstTranslation/Light",
                     {Time("FirstTranslation/Light"), Time("FirstTranslation/LightWithEarlierReads")}, Ratio,
-                    Goal::kAtMost, 0.6, "against the same with the earlier reads: stat, fstat, one per header"});
+                    Goal::kAtMost, 0.6, "against the same with the earlier reads: open, fstat, ELF header, one per program header, close"});
     rows.push_back({section, "FirstTranslation/Light", {Time("FirstTranslation/Light"), Time("Cached/Light/keys:1")},
                     Ratio, Goal::kNone, 0.0, "against a cached one"});
 }

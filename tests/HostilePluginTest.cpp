@@ -191,6 +191,45 @@ TEST_F(HostilePluginTest, EveryUnusableModuleIsRefusedAndAGoodOneLoadsAfterwards
     }
 }
 
+// A module the process has loaded from a path is answered from the loader's
+// list, which maps nothing of the file again: what lies at the path now is
+// looked at (only a regular file decides the folder), not read. The module
+// file is removed before anything takes its place, so the loaded one's pages
+// stay as they were.
+TEST_F(HostilePluginTest, AModuleLoadedFromThePathIsLookedAtNotReadAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& module)> make; // after the loaded file is removed
+        bool answers;
+    };
+    const Case cases[] = {
+        {"a copy cut short", Truncated(4096), true},
+        {"a text file", [](const fs::path& m) { WriteFile(m, "Not a library.\n"); }, true},
+        {"nothing", [](const fs::path&) {}, false},
+        {"directory", [](const fs::path& m) { fs::create_directory(m); }, false},
+        {"FIFO without a writer", [](const fs::path& m) { ASSERT_EQ(mkfifo(m.c_str(), 0600), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path own = mFolder / ("loaded" + std::to_string(&c - cases));
+        fs::create_directory(own);
+        const fs::path module = own / Kel::Sorn::kMirelModuleName;
+        fs::copy_file(SornTest::PluginPath("complete"), module);
+        Kel::Devices::Sys::SetPluginFolders({own.string()});
+        VirtualDevice device;
+        Asset light;
+        {
+            SornAssetTranslator first(device);
+            ASSERT_NE(first.TranslateLight(light), nullptr) << "loaded from the folder";
+        }
+        fs::remove(module);
+        c.make(module);
+        SornAssetTranslator next(device);
+        EXPECT_EQ(next.TranslateLight(light) != nullptr, c.answers);
+    }
+}
+
 // Program headers the loader's first read does not reach are read and checked all the same.
 TEST_F(HostilePluginTest, ProgramHeadersBeyondTheFirstReadAreCheckedToo)
 {

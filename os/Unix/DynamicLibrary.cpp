@@ -15,14 +15,24 @@
 namespace Kel {
 namespace Native {
 
+namespace {
+
+void* LoadedFromPath(const std::string& path) noexcept;
+
+} // namespace
+
 void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
 {
     try {
-        bool regular = false;
-        const bool fit = LoadSegmentsLieInFile(path, regular);
+        const LibraryLook look = LookAtLibrary(path);
         if (isFile)
-            *isFile = regular;
-        if (!fit) {
+            *isFile = look.isFile;
+        // A library loaded from this very path is answered from the loader's
+        // list, which maps nothing of the file again: the file is not read.
+        if (look.isFile)
+            if (void* const loaded = LoadedFromPath(path))
+                return loaded;
+        if (!LoadSegmentsLieInFile(path, look)) {
             if (reason)
                 *reason = "not a shared library whose load segments lie inside the file";
             return nullptr;
@@ -62,6 +72,20 @@ int MatchLoaded(dl_phdr_info* info, std::size_t, void* data) noexcept
     return 1;
 }
 
+int MatchPath(dl_phdr_info* info, std::size_t, void* data) noexcept
+{
+    return info->dlpi_name && std::strcmp(info->dlpi_name, static_cast<const char*>(data)) == 0;
+}
+
+// The loaded object whose own path is path, taken by that path: the loader
+// matches it by name before it would open anything. Null when none is.
+void* LoadedFromPath(const std::string& path) noexcept
+{
+    if (path.empty() || !dl_iterate_phdr(&MatchPath, const_cast<char*>(path.c_str())))
+        return nullptr;
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+}
+
 } // namespace
 
 void* FindLoadedLibrary(const char* fileName) noexcept
@@ -84,6 +108,13 @@ void* FindLoadedLibrary(const char* fileName) noexcept
 }
 
 #else
+
+namespace {
+
+// Without the loader's list every library is read before it is loaded.
+void* LoadedFromPath(const std::string&) noexcept { return nullptr; }
+
+} // namespace
 
 // Without the loader's list no loaded library is found by name: a bare name
 // handed to dlopen would search folders, which this must never do.

@@ -53,20 +53,26 @@ bool SegmentsFit(const unsigned char* table, std::size_t count, std::uint64_t si
 // (SIGBUS) on the first page a segment has beyond the end of the file, as in a
 // copy cut short. Such a file, and anything but a 64-bit ELF file, is refused
 // before the loader sees it. This guards against truncation, not against a
-// crafted file. The path is looked at before it is opened (opening a device
-// can act on it); isFile tells whether it names a regular file.
-bool LoadSegmentsLieInFile(const std::string& path, bool& isFile) noexcept
+// crafted file. The size is the look's, taken before the file was opened.
+LibraryLook LookAtLibrary(const std::string& path) noexcept
 {
     struct stat status {};
-    isFile = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-    if (!isFile)
+    LibraryLook look;
+    look.isFile = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    look.size = look.isFile ? static_cast<unsigned long long>(status.st_size) : 0;
+    return look;
+}
+
+bool LoadSegmentsLieInFile(const std::string& path, const LibraryLook& look) noexcept
+{
+    if (!look.isFile)
         return false;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     unsigned char head[kHeadBytes];
     const ssize_t got = pread(fd, head, sizeof head, 0);
-    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const auto size = static_cast<std::uint64_t>(look.size);
     Elf64_Ehdr header{};
     bool fit = got >= static_cast<ssize_t>(sizeof header);
     if (fit)
@@ -96,11 +102,14 @@ bool LoadSegmentsLieInFile(const std::string& path, bool& isFile) noexcept
 
 #else
 
-bool LoadSegmentsLieInFile(const std::string& path, bool& isFile) noexcept
+LibraryLook LookAtLibrary(const std::string& path) noexcept
 {
-    isFile = IsRegularFile(path);
-    return isFile;
+    LibraryLook look;
+    look.isFile = IsRegularFile(path);
+    return look;
 }
+
+bool LoadSegmentsLieInFile(const std::string&, const LibraryLook& look) noexcept { return look.isFile; }
 
 #endif
 

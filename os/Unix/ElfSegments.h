@@ -6,12 +6,20 @@
 namespace Kel {
 namespace Native {
 
-/// Whether path names a 64-bit ELF file each of whose load segments lies
-/// inside the file; isFile is set to whether path names a regular file. Where
-/// libraries are not 64-bit ELF files (no <elf.h>, not an ELF target, not 64
-/// bits), only isFile is found and the answer is isFile: the loader's own
-/// checks are then all there is.
-bool LoadSegmentsLieInFile(const std::string& path, bool& isFile) noexcept;
+/// What a look at a library's path, without opening it, found.
+struct LibraryLook {
+    bool isFile = false;         // path names a regular file
+    unsigned long long size = 0; // its size then
+};
+
+/// Looks at path (a stat: opening a device can act on it).
+LibraryLook LookAtLibrary(const std::string& path) noexcept;
+
+/// Whether path, looked at as look, names a 64-bit ELF file each of whose load
+/// segments lies inside the file. Where libraries are not 64-bit ELF files (no
+/// <elf.h>, not an ELF target, not 64 bits), the answer is look.isFile: the
+/// loader's own checks are then all there is.
+bool LoadSegmentsLieInFile(const std::string& path, const LibraryLook& look) noexcept;
 
 } // namespace Native
 } // namespace Kel
