@@ -35,6 +35,12 @@ void MirrorToTarvo(PeerCalls& peer, IAssetInstance& asset, Devices::LightInstanc
 
 } // namespace
 
+// Flattened, so that the module's record is found inline: the cached light is
+// the cheapest translation, and a call there is a good part of its cost. What
+// is out of line on purpose (the miss paths, the toolkit's step) stays so.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
 Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
 {
     constexpr std::string_view key(kLightKey);
