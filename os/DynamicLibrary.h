@@ -12,7 +12,8 @@ namespace Native {
 /// *reason when reason is given (left alone on success). Nothing is ever
 /// unloaded. When isFile is given, it is set to whether path names an existing
 /// regular file, whatever the load's outcome, from the look the load takes at
-/// the path anyway.
+/// the path anyway. A library this process has loaded from that very path is
+/// answered as loaded while a regular file is there; the file is not read.
 void* OpenLibrary(const std::string& path, std::string* reason = nullptr, bool* isFile = nullptr) noexcept;
 /// The library of that bare file name (no folder) that this process has already
 /// loaded, from wherever, held so that it stays; null when none is. Opens no
