@@ -15,39 +15,6 @@
 namespace Kel {
 namespace Native {
 
-namespace {
-
-void* LoadedFromPath(const std::string& path) noexcept;
-
-} // namespace
-
-void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
-{
-    try {
-        const LibraryLook look = LookAtLibrary(path);
-        if (isFile)
-            *isFile = look.isFile;
-        // A library loaded from this very path is answered from the loader's
-        // list, which maps nothing of the file again: the file is not read.
-        if (look.isFile)
-            if (void* const loaded = LoadedFromPath(path))
-                return loaded;
-        if (!LoadSegmentsLieInFile(path, look)) {
-            if (reason)
-                *reason = "not a shared library whose load segments lie inside the file";
-            return nullptr;
-        }
-        void* const library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library && reason) {
-            const char* const message = dlerror();
-            *reason = message ? message : "the loader gave no reason";
-        }
-        return library;
-    } catch (...) {
-        return nullptr; // the reason could not be kept
-    }
-}
-
 #if defined(KEL_NATIVE_ITERATE_OBJECTS)
 
 namespace {
@@ -121,6 +88,33 @@ void* LoadedFromPath(const std::string&) noexcept { return nullptr; }
 void* FindLoadedLibrary(const char*) noexcept { return nullptr; }
 
 #endif
+
+void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
+{
+    try {
+        const LibraryLook look = LookAtLibrary(path);
+        if (isFile)
+            *isFile = look.isFile;
+        // A library loaded from this very path is answered from the loader's
+        // list, which maps nothing of the file again: the file is not read.
+        if (look.isFile)
+            if (void* const loaded = LoadedFromPath(path))
+                return loaded;
+        if (!LoadSegmentsLieInFile(path, look)) {
+            if (reason)
+                *reason = "not a shared library whose load segments lie inside the file";
+            return nullptr;
+        }
+        void* const library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library && reason) {
+            const char* const message = dlerror();
+            *reason = message ? message : "the loader gave no reason";
+        }
+        return library;
+    } catch (...) {
+        return nullptr; // the reason could not be kept
+    }
+}
 
 void* FindSymbol(void* library, const char* name) noexcept
 {
