@@ -8,9 +8,9 @@
 namespace Kel {
 namespace Native {
 
-bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes, FileStamp* stamp)
+bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes)
 {
-    return ReadFileFault(path, maxBytes, bytes, nullptr, stamp) == FileFault::None;
+    return ReadFileFault(path, maxBytes, bytes, nullptr) == FileFault::None;
 }
 
 bool LiesBelow(const std::string& root, const std::string& resolved, std::string* relative)

@@ -21,6 +21,28 @@ enum class FileFault {
     Unreadable, ///< anything else (permissions, a name the OS refuses)
 };
 
+/// Reads the file at the UTF-8 path into bytes when it is a regular file of at
+/// most maxBytes; false for anything else (missing, a directory, a pipe, a
+/// device, larger, unreadable). Never blocks on opening. Throws std::bad_alloc.
+bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes);
+
+/// Takes a file's bytes in order, one chunk at a time.
+class ByteSink {
+public:
+    /// false stops the read: the file is then not accepted.
+    virtual bool Take(const char* bytes, std::size_t count) noexcept = 0;
+
+protected:
+    ~ByteSink() = default;
+};
+
+/// Hands the regular file at the UTF-8 path to sink from its start to its end,
+/// a chunk at a time from a buffer on the stack; true when it is a regular file
+/// of at most maxBytes, read to its end, and sink took every chunk. What is not
+/// a regular file is refused before it is opened and again on the descriptor;
+/// opening never blocks. Takes no heap block on POSIX.
+bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept;
+
 /// What tells one state of a file from another: which file it is, its size and
 /// the times of its last changes (nanoseconds since the epoch).
 struct FileStamp {
@@ -36,29 +58,6 @@ struct FileStamp {
                modified == other.modified && changed == other.changed;
     }
 };
-
-/// Reads the file at the UTF-8 path into bytes when it is a regular file of at
-/// most maxBytes; false for anything else (missing, a directory, a pipe, a
-/// device, larger, unreadable). Never blocks on opening. When stamp is given and
-/// the OS gives stamps, it is set to the opened file's stamp as it stood before
-/// the bytes were read (left alone otherwise). Throws std::bad_alloc.
-bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes, FileStamp* stamp = nullptr);
-
-/// The stamp of the regular file that the UTF-8 path names now, links
-/// followed, without opening it; false for anything else, and where the OS
-/// gives no stamps that tell files apart (Windows).
-bool StampRegularFile(const char* path, FileStamp& stamp) noexcept;
-
-/// As ReadRegularFile for the file that StampRegularFile just stamped as looked:
-/// that look stands for the one before opening, and the file opened must be
-/// the one stamped. stamp is set as by ReadRegularFile. Throws std::bad_alloc.
-bool ReadStampedFile(const char* path, const FileStamp& looked, std::size_t maxBytes, std::string& bytes,
-                     FileStamp& stamp);
-
-/// Whether the file's last change lies far enough back (three seconds, beyond
-/// the coarsest timestamps file systems keep) that any later change carries
-/// other times: only then does an equal stamp prove the same bytes.
-bool IsSettled(const FileStamp& stamp) noexcept;
 
 /// A regular file kept open after a read, so that reading the same file again
 /// opens and closes no descriptor: on POSIX both take a lock that all threads

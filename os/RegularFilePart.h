@@ -17,10 +17,38 @@ constexpr std::size_t kChunkBytes = 16 * 1024;
 /// enough to tell that the file grew beyond its cap.
 constexpr std::size_t ChunkToRead(std::size_t left) { return left < kChunkBytes ? left + 1 : kChunkBytes; }
 
-/// Reads the rest of an open regular file whose size was size bytes when it
-/// was taken into bytes, at most maxBytes of it. read(into, count) answers the
-/// bytes it put into into (at most count), 0 at the end of the file, or a
-/// negative number on failure. Throws std::bad_alloc.
+/// Reads an open regular file whose size was size bytes when it was looked at,
+/// from its start, at most maxBytes of it, and hands each chunk to take.
+/// read(into, count) answers the bytes it put into into (at most count), 0 at
+/// the end of the file, or a negative number on failure; take(bytes, count)
+/// answers false to stop, which is then Unreadable. The chunk is on the stack.
+template <class Read, class Take>
+FileFault ForEachChunk(std::uint64_t size, std::size_t maxBytes, Read read, Take take)
+{
+    if (size > maxBytes)
+        return FileFault::TooLarge;
+    char chunk[kChunkBytes];
+    for (std::size_t total = 0;;) {
+        const std::ptrdiff_t got = read(chunk, ChunkToRead(maxBytes - total));
+        if (got < 0)
+            return FileFault::Unreadable;
+        if (got == 0)
+            return FileFault::None;
+        const auto count = static_cast<std::size_t>(got);
+        // The file may have grown since its size was taken.
+        if (count > maxBytes - total)
+            return FileFault::TooLarge;
+        if (!take(static_cast<const char*>(chunk), count))
+            return FileFault::Unreadable;
+        total += count;
+        // A short read of a regular file that gave all its size stands at the
+        // end: no second call is needed to see it.
+        if (count < sizeof chunk && total >= size)
+            return FileFault::None;
+    }
+}
+
+/// As ForEachChunk, the bytes gathered into bytes. Throws std::bad_alloc.
 template <class Read>
 FileFault ReadChunks(std::uint64_t size, std::size_t maxBytes, std::string& bytes, Read read)
 {
@@ -28,31 +56,16 @@ FileFault ReadChunks(std::uint64_t size, std::size_t maxBytes, std::string& byte
         return FileFault::TooLarge;
     bytes.clear();
     bytes.reserve(static_cast<std::size_t>(size));
-    char chunk[kChunkBytes];
-    for (;;) {
-        const std::ptrdiff_t got = read(chunk, ChunkToRead(maxBytes - bytes.size()));
-        if (got < 0)
-            return FileFault::Unreadable;
-        if (got == 0)
-            return FileFault::None;
-        const auto count = static_cast<std::size_t>(got);
-        // The file may have grown since its size was taken.
-        if (count > maxBytes - bytes.size())
-            return FileFault::TooLarge;
+    return ForEachChunk(size, maxBytes, read, [&bytes](const char* chunk, std::size_t count) {
         bytes.append(chunk, count);
-        // A short read of a regular file that gave all its size stands at the
-        // end: no second call is needed to see it.
-        if (count < sizeof chunk && bytes.size() >= size)
-            return FileFault::None;
-    }
+        return true;
+    });
 }
 
 /// Reads the regular file at the UTF-8 path into bytes, at most maxBytes of
 /// it; with expected, the file opened must resolve to that path (Outside
-/// otherwise). With stamp, where the OS gives stamps, it is set to the opened
-/// file's stamp before its bytes are read. Throws std::bad_alloc.
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                        FileStamp* stamp = nullptr);
+/// otherwise). Throws std::bad_alloc.
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected);
 
 /// Reads path, a path below a resolved folder with no link, "." or ".." step
 /// in it as far as its text shows, without resolving it first; true only when

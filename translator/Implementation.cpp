@@ -8,7 +8,6 @@
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/core/UTF8String.h"
 #include "KelSorn/platform/sdk/XmlHelper.h"
-#include "KelSorn/translator/PlainFiles.h"
 #include "KelSorn/translator/XmlSafety.h"
 
 namespace Kel {
@@ -69,36 +68,22 @@ std::int64_t FindEntry(const IImplementationList& list, const UTF8String& name)
 // within the size cap, opened without blocking or following into a device or a
 // FIFO, and its bytes are a plain document that no parser would stop short in
 // or inflate. The SDK opens it again by its name: what lies between the two
-// opens is as far as a name allows. A file found plain before and unchanged
-// since, by a stamp that proves it, is looked at without being read again.
-bool PlainBindingsFile(const std::string& fileName)
+// opens is as far as a name allows.
+bool PlainBindingsFile(const std::string& fileName) noexcept
 {
     // A NUL inside the name would open the shorter name before it; "-" is
     // standard input to a parser's file reader.
     if (fileName.find('\0') != std::string::npos || fileName == "-")
         return false;
-    // The stamp's look is the one before opening too: the file is stat'ed once.
-    Native::FileStamp looked;
-    const bool stamped = Native::StampRegularFile(fileName.c_str(), looked);
-    if (stamped && PlainFiles::Known(looked))
-        return true;
-    std::string bytes;
-    Native::FileStamp stamp;
-    const bool read =
-        stamped ? Native::ReadStampedFile(fileName.c_str(), looked, Xml::kMaxDocumentBytes, bytes, stamp)
-                : Native::ReadRegularFile(fileName.c_str(), Xml::kMaxDocumentBytes, bytes, &stamp);
-    if (!read || !Xml::PlainDocumentBytes(bytes))
-        return false;
-    PlainFiles::Remember(stamp);
-    return true;
+    Xml::PlainDocumentScan scan;
+    return Native::ScanRegularFile(fileName.c_str(), Xml::kMaxDocumentBytes, scan) && scan.Plain();
 }
 
-// The attribute's text, or the empty text when desc lacks it. Only an attribute
-// that desc itself carries counts: an SDK may answer one that the document's
-// DTD declares with a default.
+// The attribute's text as the SDK answers it, or the empty text when it
+// answers that desc has none.
 UTF8String ReadAttribute(_xmlNode* desc, const char* name)
 {
-    if (!Xml::OwnAttribute(desc, name) || !XmlHelper::hasProp(desc, name))
+    if (!XmlHelper::hasProp(desc, name))
         return UTF8String();
     const sornsdk_cm_infra::KString text = XmlHelper::getStringProp(desc, name, nullptr);
     return UTF8String(text.Buffer(), text.Length());

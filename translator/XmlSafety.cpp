@@ -3,8 +3,11 @@
 #include <libxml/entities.h>
 #include <libxml/globals.h>
 #include <libxml/parser.h>
+#include <libxml/valid.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace Kel {
@@ -19,28 +22,15 @@ constexpr int kMaxEntityDepth = 16;
 // Set when libxml2 reports running out of memory while a QuietLibxml2 lives on this thread.
 thread_local bool tOutOfMemory = false;
 
-// Where libxml2 keeps the calling thread's settings, as it last answered: each
-// address takes a call of libxml2's own. All of a thread's settings lie in one
-// record of libxml2's (or, on its main thread, in its globals), so while one
-// address stays the same, all do.
-thread_local SettingAddresses tAddresses;
-
-const SettingAddresses& ThreadSettingAddresses() noexcept
+// The parser defaults a host may have set that would load, expand, validate or
+// report: each is an address of the calling thread's own.
+constexpr std::size_t kDefaultCount = 6;
+void DefaultAddresses(int* (&at)[kDefaultCount]) noexcept
 {
-    xmlGenericErrorFunc* const generic = &xmlGenericError;
-    if (tAddresses.generic != generic) {
-        tAddresses.genericContext = &xmlGenericErrorContext;
-        tAddresses.structured = &xmlStructuredError;
-        tAddresses.structuredContext = &xmlStructuredErrorContext;
-        // Each of these, as a host may set it, would load, expand, validate or report.
-        int* const defaults[] = {&xmlSubstituteEntitiesDefaultValue, &xmlLoadExtDtdDefaultValue,
-                                 &xmlDoValidityCheckingDefaultValue, &xmlPedanticParserDefaultValue,
-                                 &xmlGetWarningsDefaultValue,        &xmlParserDebugEntities};
-        static_assert(sizeof defaults == sizeof tAddresses.defaults, "one slot per default");
-        std::memcpy(tAddresses.defaults, defaults, sizeof defaults);
-        tAddresses.generic = generic;
-    }
-    return tAddresses;
+    int* const defaults[kDefaultCount] = {&xmlSubstituteEntitiesDefaultValue, &xmlLoadExtDtdDefaultValue,
+                                          &xmlDoValidityCheckingDefaultValue, &xmlPedanticParserDefaultValue,
+                                          &xmlGetWarningsDefaultValue,        &xmlParserDebugEntities};
+    std::copy(std::begin(defaults), std::end(defaults), at);
 }
 
 void IgnoreGeneric(void*, const char*, ...) {}
@@ -49,11 +39,6 @@ void RecordStructured(void*, xmlErrorPtr error)
 {
     if (error && error->code == XML_ERR_NO_MEMORY)
         tOutOfMemory = true;
-}
-
-bool StartsWith(const std::string& bytes, const char* magic, std::size_t length) noexcept
-{
-    return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
 }
 
 const xmlNode* FirstElement(const xmlNode* node)
@@ -109,22 +94,44 @@ bool ExpandText(const xmlNode* node, int depth, std::size_t& budget, std::string
 
 } // namespace
 
-bool PlainDocumentBytes(const std::string& bytes) noexcept
+bool PlainDocumentScan::Take(const char* bytes, std::size_t count) noexcept
 {
     // libxml2 takes a NUL for the end of its input and parses only what stands
     // before it, so a document followed by a NUL and anything at all would read
     // as well-formed; XML allows no NUL anywhere.
-    if (StartsWith(bytes, "\x1F\x8B", 2) || StartsWith(bytes, "\xFD" "7zXZ\0", 6))
+    const auto* byte = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* const end = byte + count;
+    // The first two bytes tell a gzip stream and UTF-16's byte order marks.
+    for (; byte != end && mOffset < 2; ++byte, ++mOffset) {
+        mRefused = mRefused || *byte == 0;
+        if (mOffset == 0) {
+            mFirst = *byte;
+            continue;
+        }
+        const unsigned pair = (unsigned{mFirst} << 8) | *byte;
+        mRefused = mRefused || pair == 0x1F8B;
+        mUtf16 = pair == 0xFFFE || pair == 0xFEFF;
+    }
+    if (mRefused)
         return false;
-    const bool utf16 = StartsWith(bytes, "\xFF\xFE", 2) || StartsWith(bytes, "\xFE\xFF", 2);
-    if (!utf16)
-        return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
-    if (bytes.size() % 2 != 0)
-        return false;
-    for (std::size_t i = 2; i < bytes.size(); i += 2)
-        if (bytes[i] == '\0' && bytes[i + 1] == '\0')
-            return false;
+    if (!mUtf16) {
+        mOffset += static_cast<std::size_t>(end - byte);
+        mRefused = std::memchr(byte, 0, static_cast<std::size_t>(end - byte)) != nullptr;
+        return !mRefused;
+    }
+    for (; byte != end; ++byte, ++mOffset) {
+        if (mOffset % 2 == 0)
+            mLow = *byte;
+        else if (mLow == 0 && *byte == 0)
+            return !(mRefused = true);
+    }
     return true;
+}
+
+bool PlainDocumentBytes(const std::string& bytes) noexcept
+{
+    PlainDocumentScan scan;
+    return scan.Take(bytes.data(), bytes.size()) && scan.Plain();
 }
 
 bool AttributesReadable(const xmlNode* root) noexcept
@@ -134,6 +141,17 @@ bool AttributesReadable(const xmlNode* root) noexcept
         for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
             if (!ExpandText(attribute->children, 0, budget, nullptr))
                 return false;
+    // Defaults that the internal DTD subset declares are answered as attributes too.
+    const xmlDtd* const subset = root && root->doc ? root->doc->intSubset : nullptr;
+    for (const xmlNode* node = subset ? subset->children : nullptr; node; node = node->next) {
+        if (node->type != XML_ATTRIBUTE_DECL)
+            continue;
+        const xmlChar* const text = reinterpret_cast<const xmlAttribute*>(node)->defaultValue;
+        const std::size_t length = text ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
+        if (budget == 0 || length >= budget)
+            return false;
+        budget -= length + 1;
+    }
     return true;
 }
 
@@ -141,17 +159,6 @@ bool AttributeText(const xmlAttr* attribute, std::string& out)
 {
     std::size_t budget = kMaxDocumentBytes;
     return ExpandText(attribute->children, 0, budget, &out);
-}
-
-const xmlAttr* OwnAttribute(const xmlNode* element, const char* name) noexcept
-{
-    if (!element || !name || element->type != XML_ELEMENT_NODE)
-        return nullptr;
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
-        if (attribute->type == XML_ATTRIBUTE_NODE && !attribute->ns &&
-            xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>(name)))
-            return attribute;
-    return nullptr;
 }
 
 xmlNode* FindElement(xmlNode* start, const char* name) noexcept
@@ -170,37 +177,39 @@ QuietLibxml2::QuietLibxml2() noexcept
     // libxml2's first initialisation is not safe against a second thread doing the same.
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
-    mAt = ThreadSettingAddresses();
-    static_assert(sizeof mAt.defaults / sizeof mAt.defaults[0] == sizeof mDefaults / sizeof mDefaults[0],
-                  "one saved value per default");
 
-    mGeneric = *mAt.generic;
-    mGenericContext = *mAt.genericContext;
-    mStructured = *mAt.structured;
-    mStructuredContext = *mAt.structuredContext;
-    for (std::size_t i = 0; i < sizeof mDefaults / sizeof mDefaults[0]; ++i) {
-        mDefaults[i] = *mAt.defaults[i];
-        *mAt.defaults[i] = 0;
+    mGeneric = xmlGenericError;
+    mGenericContext = xmlGenericErrorContext;
+    mStructured = xmlStructuredError;
+    mStructuredContext = xmlStructuredErrorContext;
+    int* defaults[kDefaultCount];
+    DefaultAddresses(defaults);
+    static_assert(sizeof mDefaults / sizeof mDefaults[0] == kDefaultCount, "one saved value per default");
+    for (std::size_t i = 0; i < kDefaultCount; ++i) {
+        mDefaults[i] = *defaults[i];
+        *defaults[i] = 0;
     }
     std::memset(&mLastError, 0, sizeof mLastError);
     if (xmlErrorPtr last = xmlGetLastError())
         xmlCopyError(last, &mLastError);
 
     tOutOfMemory = false;
-    *mAt.generic = IgnoreGeneric;
-    *mAt.genericContext = nullptr;
-    *mAt.structured = RecordStructured;
-    *mAt.structuredContext = nullptr;
+    xmlGenericError = IgnoreGeneric;
+    xmlGenericErrorContext = nullptr;
+    xmlStructuredError = RecordStructured;
+    xmlStructuredErrorContext = nullptr;
 }
 
 QuietLibxml2::~QuietLibxml2()
 {
-    for (std::size_t i = 0; i < sizeof mDefaults / sizeof mDefaults[0]; ++i)
-        *mAt.defaults[i] = mDefaults[i];
-    *mAt.generic = mGeneric;
-    *mAt.genericContext = mGenericContext;
-    *mAt.structured = mStructured;
-    *mAt.structuredContext = mStructuredContext;
+    int* defaults[kDefaultCount];
+    DefaultAddresses(defaults);
+    for (std::size_t i = 0; i < kDefaultCount; ++i)
+        *defaults[i] = mDefaults[i];
+    xmlGenericError = mGeneric;
+    xmlGenericErrorContext = mGenericContext;
+    xmlStructuredError = mStructured;
+    xmlStructuredErrorContext = mStructuredContext;
     if (mLastError.code == XML_ERR_OK)
         xmlResetLastError();
     else if (xmlErrorPtr last = xmlGetLastError())

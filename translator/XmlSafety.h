@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "KelSorn/os/RegularFile.h"
+
 namespace Kel {
 namespace Sorn {
 namespace Xml {
@@ -16,9 +18,25 @@ namespace Xml {
 /// Largest bindings file read: 4 MiB, far above any real one (a few hundred bytes).
 constexpr std::size_t kMaxDocumentBytes = 4u << 20;
 
-/// Whether a parser may be handed bytes as a whole document: they hold no NUL
-/// (a zero code unit in UTF-16, told by its byte order mark) and are no gzip or
-/// xz stream, which a parser reading a file would inflate.
+/// Whether a parser may be handed a file's bytes as a whole document, taken a
+/// chunk at a time: they hold no NUL (a zero code unit in UTF-16, told by its
+/// byte order mark) and are no gzip stream, which a parser reading a file would
+/// inflate. An xz stream's magic holds a NUL.
+class PlainDocumentScan final : public Native::ByteSink {
+public:
+    bool Take(const char* bytes, std::size_t count) noexcept override;
+    /// Whether all the bytes taken form a plain document.
+    bool Plain() const noexcept { return !mRefused && (!mUtf16 || mOffset % 2 == 0); }
+
+private:
+    std::size_t mOffset = 0; // bytes taken so far
+    unsigned char mFirst = 0; // the first byte, until the second decides the encoding
+    unsigned char mLow = 0;   // in UTF-16, the first byte of the code unit being taken
+    bool mUtf16 = false;
+    bool mRefused = false;
+};
+
+/// PlainDocumentScan over bytes held whole.
 bool PlainDocumentBytes(const std::string& bytes) noexcept;
 
 /// Whether every attribute of the elements in root's tree reads in full, within
@@ -31,22 +49,9 @@ bool AttributesReadable(const xmlNode* root) noexcept;
 /// std::bad_alloc.
 bool AttributeText(const xmlAttr* attribute, std::string& out);
 
-/// The element's own attribute of that name without a namespace, or null; DTD
-/// defaults are no attribute of the element.
-const xmlAttr* OwnAttribute(const xmlNode* element, const char* name) noexcept;
-
 /// The first element of that name, depth first in document order from start
 /// itself, or null. Only elements are entered, never entity references.
 xmlNode* FindElement(xmlNode* start, const char* name) noexcept;
-
-/// Where libxml2 keeps one thread's error handlers and parser defaults.
-struct SettingAddresses {
-    xmlGenericErrorFunc* generic = nullptr;
-    void** genericContext = nullptr;
-    xmlStructuredErrorFunc* structured = nullptr;
-    void** structuredContext = nullptr;
-    int* defaults[6] = {};
-};
 
 /// While it lives, libxml2 reports nothing on the calling thread and parses with
 /// its plain defaults (no entity substitution, no external DTD, no validation),
@@ -64,11 +69,6 @@ public:
     bool OutOfMemory() const noexcept;
 
 private:
-    // Where the calling thread keeps each setting; libxml2 answers each address
-    // through a call of its own, so the thread's are remembered and only asked
-    // again when the first one changes.
-    SettingAddresses mAt;
-
     xmlGenericErrorFunc mGeneric;
     void* mGenericContext;
     xmlStructuredErrorFunc mStructured;

@@ -101,7 +101,10 @@ FileFault Look(const char* path, bool follow, FileStamp& named)
 int OpenLooked(const char* path, const FileStamp& named, bool follow, struct stat& opened, FileFault& fault)
 {
     // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    int fd;
+    do
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         fault = StatFault();
         return -1;
@@ -116,77 +119,90 @@ int OpenLooked(const char* path, const FileStamp& named, bool follow, struct sta
     return fd;
 }
 
-// Reads the open regular file from its start; size is its size when looked at.
-FileFault ReadOpened(int fd, std::uint64_t size, std::size_t maxBytes, std::string& bytes)
-{
-    off_t offset = 0;
-    return ReadChunks(size, maxBytes, bytes, [fd, &offset](char* into, std::size_t count) -> std::ptrdiff_t {
+// pread from the start of the open file, a call at a time, EINTR retried.
+class PositionalRead {
+public:
+    explicit PositionalRead(int fd) noexcept : mFd(fd) {}
+    std::ptrdiff_t operator()(char* into, std::size_t count) noexcept
+    {
         for (;;) {
-            const ssize_t got = ::pread(fd, into, count, offset);
+            const ssize_t got = ::pread(mFd, into, count, mOffset);
             if (got >= 0) {
-                offset += got;
+                mOffset += got;
                 return got;
             }
             if (errno != EINTR)
                 return got;
         }
-    });
+    }
+
+private:
+    int mFd;
+    off_t mOffset = 0;
+};
+
+// Reads the open regular file from its start; size is its size when looked at.
+FileFault ReadOpened(int fd, std::uint64_t size, std::size_t maxBytes, std::string& bytes)
+{
+    return ReadChunks(size, maxBytes, bytes, PositionalRead(fd));
 }
 
-// Reads path; with expected, the file opened must resolve to it. With plain,
-// path is taken to be resolved already: a link is not followed, and only a
-// read of the file that expected names counts (plain is cleared otherwise).
-// With looked, the regular file a look just stamped, that look stands for the
-// one before opening.
-FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                    bool* plain = nullptr, FileStamp* stamp = nullptr, const FileStamp* looked = nullptr)
+// Opens path (links followed unless follow is false) after a look that
+// refuses what is not a regular file of at most maxBytes, and answers
+// consume(fd, its status) for the very file looked at.
+template <class Consume>
+FileFault WithLookedFile(const char* path, bool follow, std::size_t maxBytes, Consume consume)
 {
     if (!path || !*path)
         return FileFault::Missing;
-    const bool follow = !plain;
     FileStamp named;
-    if (looked) {
-        named = *looked;
-    } else if (const FileFault fault = Look(path, follow, named); fault != FileFault::None) {
+    if (const FileFault fault = Look(path, follow, named); fault != FileFault::None)
         return fault;
-    }
+    if (named.size > maxBytes)
+        return FileFault::TooLarge;
     struct stat opened;
     FileFault fault = FileFault::None;
     const int fd = OpenLooked(path, named, follow, opened, fault);
     if (fd < 0)
         return fault;
     const FdCloser closer{fd};
-    if (expected) {
-        const Naming naming = Names(fd, *expected);
-        if (naming != Naming::Same && plain) {
-            *plain = false;
-            return FileFault::Unreadable;
+    return consume(fd, opened);
+}
+
+// Reads path; with expected, the file opened must resolve to it. With plain,
+// path is taken to be resolved already: a link is not followed, and only a
+// read of the file that expected names counts (plain is cleared otherwise).
+FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                    bool* plain = nullptr)
+{
+    return WithLookedFile(path, !plain, maxBytes, [&](int fd, const struct stat& opened) {
+        if (expected) {
+            const Naming naming = Names(fd, *expected);
+            if (naming != Naming::Same && plain) {
+                *plain = false;
+                return FileFault::Unreadable;
+            }
+            if (naming == Naming::Other)
+                return FileFault::Outside;
         }
-        if (naming == Naming::Other)
-            return FileFault::Outside;
-    }
-    if (stamp)
-        *stamp = StampOf(opened);
-    return ReadOpened(fd, static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes);
+        return ReadOpened(fd, static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes);
+    });
 }
 
 } // namespace
 
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                        FileStamp* stamp)
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
 {
-    return ReadFault(path, maxBytes, bytes, expected, nullptr, stamp);
+    return ReadFault(path, maxBytes, bytes, expected);
 }
 
-bool ReadStampedFile(const char* path, const FileStamp& looked, std::size_t maxBytes, std::string& bytes,
-                     FileStamp& stamp)
+bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept
 {
-    return ReadFault(path, maxBytes, bytes, nullptr, nullptr, &stamp, &looked) == FileFault::None;
-}
-
-bool StampRegularFile(const char* path, FileStamp& stamp) noexcept
-{
-    return path && *path && Look(path, true, stamp) == FileFault::None;
+    // stat, open, fstat, pread to the end, close.
+    const auto take = [&sink](const char* chunk, std::size_t count) { return sink.Take(chunk, count); };
+    return WithLookedFile(path, true, maxBytes, [&](int fd, const struct stat& opened) {
+               return ForEachChunk(static_cast<std::uint64_t>(opened.st_size), maxBytes, PositionalRead(fd), take);
+           }) == FileFault::None;
 }
 
 bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
@@ -223,16 +239,6 @@ void KeptFile::Close() noexcept
     if (mDescriptor >= 0)
         ::close(mDescriptor);
     mDescriptor = -1;
-}
-
-bool IsSettled(const FileStamp& stamp) noexcept
-{
-    constexpr std::int64_t kSettledNanoseconds = 3 * std::int64_t{1000000000};
-    struct timespec now;
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return false;
-    const std::int64_t last = stamp.changed > stamp.modified ? stamp.changed : stamp.modified;
-    return last < Nanoseconds(now) - kSettledNanoseconds;
 }
 
 bool ReadAsResolved(const std::string& path, std::size_t maxBytes, std::string& bytes)

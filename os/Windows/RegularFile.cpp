@@ -98,52 +98,90 @@ FileFault OpenFault()
 
 } // namespace
 
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                        FileStamp*)
+namespace {
+
+// Opens the regular disk file at path; with expected, it must resolve to that
+// path. The handle and its size, or INVALID_HANDLE_VALUE with fault set.
+HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t& size, FileFault& fault)
 {
+    fault = FileFault::Unreadable;
     if (!path)
-        return FileFault::Unreadable;
+        return INVALID_HANDLE_VALUE;
     // Looked at before opening, and the form looked at is the one opened.
     const std::wstring wide = FilePath(path);
     if (wide.empty())
-        return FileFault::Unreadable;
+        return INVALID_HANDLE_VALUE;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // A folder is not opened this way at all: say what it is rather than why.
-        const FileFault fault = OpenFault();
+        fault = OpenFault();
         const DWORD attributes = GetFileAttributesW(wide.c_str());
-        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-        return folder ? FileFault::NotRegular : fault;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            fault = FileFault::NotRegular;
+        return INVALID_HANDLE_VALUE;
     }
-    const HandleCloser closer{file};
     // A link may still lead to a device or a pipe; only disk files are read.
     BY_HANDLE_FILE_INFORMATION information;
-    LARGE_INTEGER size;
+    LARGE_INTEGER length;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return FileFault::NotRegular;
-    if (expected && FinalPath(file) != *expected)
-        return FileFault::Outside;
-    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0)
-        return FileFault::Unreadable;
-    return ReadChunks(static_cast<std::uint64_t>(size.QuadPart), maxBytes, bytes,
-                      [file](char* into, std::size_t count) -> std::ptrdiff_t {
-                          DWORD read = 0;
-                          if (!ReadFile(file, into, static_cast<DWORD>(count), &read, nullptr))
-                              return -1;
-                          return static_cast<std::ptrdiff_t>(read);
-                      });
+        fault = FileFault::NotRegular;
+    else if (expected && FinalPath(file) != *expected)
+        fault = FileFault::Outside;
+    else if (GetFileSizeEx(file, &length) && length.QuadPart >= 0)
+        fault = FileFault::None;
+    if (fault != FileFault::None) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return file;
 }
 
-// Without a file identity from a name alone, an equal size and time would not
-// prove the same file: no stamps.
-bool StampRegularFile(const char*, FileStamp&) noexcept { return false; }
+// ReadFile from the handle's position, a call at a time.
+std::ptrdiff_t ReadFrom(HANDLE file, char* into, std::size_t count)
+{
+    DWORD read = 0;
+    if (!ReadFile(file, into, static_cast<DWORD>(count), &read, nullptr))
+        return -1;
+    return static_cast<std::ptrdiff_t>(read);
+}
 
-bool IsSettled(const FileStamp&) noexcept { return false; }
+// Answers consume(file, size) for the regular disk file at path, which with
+// expected must resolve to that path.
+template <class Consume>
+FileFault WithRegularFile(const char* path, const std::string* expected, Consume consume)
+{
+    std::uint64_t size = 0;
+    FileFault fault = FileFault::None;
+    const HANDLE file = OpenRegular(path, expected, size, fault);
+    if (file == INVALID_HANDLE_VALUE)
+        return fault;
+    const HandleCloser closer{file};
+    return consume([file](char* into, std::size_t count) { return ReadFrom(file, into, count); }, size);
+}
 
-bool ReadStampedFile(const char*, const FileStamp&, std::size_t, std::string&, FileStamp&) { return false; }
+} // namespace
+
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
+{
+    return WithRegularFile(path, expected,
+                           [&](auto read, std::uint64_t size) { return ReadChunks(size, maxBytes, bytes, read); });
+}
+
+bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept
+{
+    const auto take = [&sink](const char* chunk, std::size_t count) { return sink.Take(chunk, count); };
+    try {
+        return WithRegularFile(path, nullptr, [&](auto read, std::uint64_t size) {
+                   return ForEachChunk(size, maxBytes, read, take);
+               }) == FileFault::None;
+    } catch (...) {
+        return false; // only the wide path's memory can run out
+    }
+}
 
 // Nothing is kept: without stamps, a kept handle could not be told to still
 // stand for the name.

@@ -231,11 +231,25 @@ _xmlNode* XmlHelper::findFirstNode(_xmlNode* start, const char* name) noexcept
     return Xml::FindElement(start, name);
 }
 
-bool XmlHelper::hasProp(_xmlNode* node, const char* name) noexcept { return Xml::OwnAttribute(node, name) != nullptr; }
+// As libxml2 answers an attribute: the element's own of that local name, in
+// any namespace, or else a default that the document's internal DTD subset
+// declares for it.
+bool XmlHelper::hasProp(_xmlNode* node, const char* name) noexcept
+{
+    return node && name && xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
+}
 
 KString XmlHelper::getStringProp(_xmlNode* node, const char* name, const char* defaultValue)
 {
-    const xmlAttr* attribute = Xml::OwnAttribute(node, name);
+    const xmlAttr* attribute = node && name ? xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) : nullptr;
+    if (attribute && attribute->type == XML_ATTRIBUTE_DECL) {
+        const auto* const declared = reinterpret_cast<const xmlAttribute*>(attribute);
+        const char* const text = reinterpret_cast<const char*>(declared->defaultValue);
+        const std::size_t length = text ? std::strlen(text) : 0;
+        if (length >= Xml::kMaxDocumentBytes)
+            throw std::length_error("attribute text cannot be read in full");
+        return KString(text ? text : "", length);
+    }
     if (!attribute) {
         const char* text = defaultValue ? defaultValue : "";
         return KString(text, std::strlen(text));

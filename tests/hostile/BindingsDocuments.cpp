@@ -114,9 +114,16 @@ std::vector<BindingsDocument> BindingsDocuments()
         {"internal entities a real document uses are expanded",
          File("moderate-entity.xml", wide + R"(<bindings><desc val="a&amp;b" tag=")" + Repeat("&w;", 100) + R"("/></bindings>)"),
          {true, "a&b", std::string(100000, 'w')}},
-        {"DTD default attributes are not the element's", File("defaults.xml",
-         R"(<!DOCTYPE bindings [<!ATTLIST desc tag CDATA "injected" val CDATA #FIXED "fixed">]><bindings><desc/></bindings>)"),
-         {true, "", ""}},
+        // Attributes are what an SDK over libxml2 answers: defaults of the
+        // document's own DTD subset, and a name matched without its namespace.
+        {"an internal DTD subset's default for tag", File("default-tag.xml",
+         R"(<!DOCTYPE bindings [<!ATTLIST desc tag CDATA "declared">]><bindings><desc val="v"/></bindings>)"),
+         {true, "v", "declared"}},
+        {"a #FIXED val", File("fixed-val.xml",
+         R"(<!DOCTYPE bindings [<!ATTLIST desc val CDATA #FIXED "fixed">]><bindings><desc tag="t"/></bindings>)"),
+         {true, "fixed", "t"}},
+        {"a namespaced tag", File("namespaced-tag.xml",
+         R"(<bindings xmlns:n="urn:example"><desc n:tag="spaced"/></bindings>)"), {true, "", "spaced"}},
         {"external DTD on disk is not loaded", File("external-dtd.xml",
          R"(<!DOCTYPE bindings SYSTEM "{root}/external.dtd"><bindings><desc val="v"/></bindings>)"), {true, "v", ""}},
         // The network: loopback names, never connected to.
