@@ -14,10 +14,16 @@ namespace Native {
 /// regular file, whatever the load's outcome, from the look the load takes at
 /// the path anyway. A library this process has loaded from that very path is
 /// answered as loaded while a regular file is there; the file is not read.
-void* OpenLibrary(const std::string& path, std::string* reason = nullptr, bool* isFile = nullptr) noexcept;
+/// Takes no heap block of its own on POSIX unless reason is given.
+void* OpenLibrary(const char* path, std::string* reason = nullptr, bool* isFile = nullptr) noexcept;
+/// As above.
+inline void* OpenLibrary(const std::string& path, std::string* reason = nullptr, bool* isFile = nullptr) noexcept
+{
+    return OpenLibrary(path.c_str(), reason, isFile);
+}
 /// The library of that bare file name (no folder) that this process has already
 /// loaded, from wherever, held so that it stays; null when none is. Opens no
-/// file and searches no folder.
+/// file, searches no folder, and takes no heap block on POSIX.
 void* FindLoadedLibrary(const char* fileName) noexcept;
 /// The exported symbol's address, or null.
 void* FindSymbol(void* library, const char* name) noexcept;

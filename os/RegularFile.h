@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "KelSorn/os/ByteSink.h"
+
 namespace Kel {
 namespace Native {
 
@@ -25,16 +27,6 @@ enum class FileFault {
 /// most maxBytes; false for anything else (missing, a directory, a pipe, a
 /// device, larger, unreadable). Never blocks on opening. Throws std::bad_alloc.
 bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes);
-
-/// Takes a file's bytes in order, one chunk at a time.
-class ByteSink {
-public:
-    /// false stops the read: the file is then not accepted.
-    virtual bool Take(const char* bytes, std::size_t count) noexcept = 0;
-
-protected:
-    ~ByteSink() = default;
-};
 
 /// Hands the regular file at the UTF-8 path to sink from its start to its end,
 /// a chunk at a time from a buffer on the stack; true when it is a regular file

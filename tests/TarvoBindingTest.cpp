@@ -41,7 +41,7 @@ using SornTest::RecordOf;
 
 // The folder a binding under test looks in; its folder source reads it.
 std::string gFolder;
-std::string TestFolder() { return gFolder; }
+bool TestFolder(Kel::Native::ByteSink& folder) { return folder.Take(gFolder.data(), gFolder.size()); }
 
 // The toolkit stand-in and its variants, built beside this program.
 std::string ToolkitFile() { return SornTest::Beside(SORN_TEST_TOOLKIT_NAME); }

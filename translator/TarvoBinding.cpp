@@ -1,6 +1,8 @@
 #include "KelSorn/translator/TarvoBinding.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/os/Path.h"
@@ -61,7 +63,32 @@ Functions Imported(Functions functions) noexcept
 }
 #endif
 
-std::string FolderOfThisLibrary() { return Native::FolderOfBinary(&LibraryTarvoBinding()); }
+bool FolderOfThisLibrary(Native::ByteSink& folder)
+{
+    return Native::FolderOfBinary(&LibraryTarvoBinding(), folder);
+}
+
+// The toolkit's path, put together on the stack: an attempt takes no heap
+// block, however often a missing toolkit is looked for. No loader of either
+// platform opens a longer path by default.
+class ToolkitPath final : public Native::ByteSink {
+public:
+    bool Take(const char* bytes, std::size_t count) noexcept override
+    {
+        if (count >= sizeof mText - mLength)
+            return false;
+        std::memcpy(mText + mLength, bytes, count);
+        mLength += count;
+        mText[mLength] = '\0';
+        return true;
+    }
+    const char* Text() const noexcept { return mText; }
+    std::string_view View() const noexcept { return std::string_view(mText, mLength); }
+
+private:
+    char mText[4096];
+    std::size_t mLength = 0;
+};
 
 } // namespace
 
@@ -149,19 +176,13 @@ bool TarvoBinding::Attempt() noexcept
     // would answer for a library bound by name.
     if (serves(Native::FindLoadedLibrary(mFileName)))
         return true;
-    try {
-        std::string path = mFolder ? mFolder() : std::string();
-        // Only a known absolute folder: never the current folder or a search path.
-        if (path.empty() || !Native::IsAbsolutePath(path))
-            return false;
-        path += Native::kSeparator;
-        path += mFileName;
-        // A library that serves neither kind stays loaded, as nothing is ever unloaded.
-        return serves(Native::OpenLibrary(path));
-    } catch (...) {
-        // Only the path's memory can run out here.
+    ToolkitPath path;
+    // Only a known absolute folder: never the current folder or a search path.
+    if (!mFolder || !mFolder(path) || !Native::IsAbsolutePath(path.View()) ||
+        !path.Take(&Native::kSeparator, 1) || !path.Take(mFileName, std::strlen(mFileName)))
         return false;
-    }
+    // A library that serves neither kind stays loaded, as nothing is ever unloaded.
+    return serves(Native::OpenLibrary(path.Text()));
 }
 
 } // namespace Sorn

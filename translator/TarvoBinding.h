@@ -5,9 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string>
-
 #include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/os/ByteSink.h"
 #include "KelSorn/platform/tarvo/Toolkit.h"
 
 namespace Kel {
@@ -64,9 +63,9 @@ constexpr const char* kTarvoFileName = "libKelTarvo-2_7.so";
 /// any thread; nothing here throws.
 class TarvoBinding {
 public:
-    /// Where the toolkit's folder comes from; asked at each attempt to bind.
-    /// An empty or relative folder fails the attempt.
-    using FolderSource = std::string (*)();
+    /// Hands the toolkit's folder to the sink; asked at each attempt to bind.
+    /// An empty or relative folder fails the attempt, as does false.
+    using FolderSource = bool (*)(Native::ByteSink& folder);
 
     /// Binds nothing yet. fileName must outlive the binding.
     explicit TarvoBinding(FolderSource folder, const char* fileName = kTarvoFileName) noexcept

@@ -8,6 +8,7 @@
 #define KEL_NATIVE_ITERATE_OBJECTS 1
 #endif
 
+#include <climits>
 #include <cstring>
 
 #include "KelSorn/os/Unix/ElfSegments.h"
@@ -19,9 +20,11 @@ namespace Native {
 
 namespace {
 
+// The first loaded object whose path's last component is fileName, its path
+// copied into a buffer of the caller's stack: no heap block is taken.
 struct LoadedSearch {
     const char* fileName;
-    std::string path; // the first loaded object's path whose last component is fileName
+    char path[PATH_MAX];
 };
 
 int MatchLoaded(dl_phdr_info* info, std::size_t, void* data) noexcept
@@ -31,11 +34,10 @@ int MatchLoaded(dl_phdr_info* info, std::size_t, void* data) noexcept
     const char* const slash = name ? std::strrchr(name, '/') : nullptr;
     if (!slash || std::strcmp(search->fileName, slash + 1) != 0)
         return 0;
-    try {
-        search->path = name;
-    } catch (...) {
-        return 0;
-    }
+    const std::size_t length = std::strlen(name);
+    if (length >= sizeof search->path)
+        return 0; // no path of the loader's own is this long
+    std::memcpy(search->path, name, length + 1);
     return 1;
 }
 
@@ -46,11 +48,11 @@ int MatchPath(dl_phdr_info* info, std::size_t, void* data) noexcept
 
 // The loaded object whose own path is path, taken by that path: the loader
 // matches it by name before it would open anything. Null when none is.
-void* LoadedFromPath(const std::string& path) noexcept
+void* LoadedFromPath(const char* path) noexcept
 {
-    if (path.empty() || !dl_iterate_phdr(&MatchPath, const_cast<char*>(path.c_str())))
+    if (!*path || !dl_iterate_phdr(&MatchPath, const_cast<char*>(path)))
         return nullptr;
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
 }
 
 } // namespace
@@ -64,14 +66,11 @@ void* FindLoadedLibrary(const char* fileName) noexcept
     // its list without opening anything.
     if (!fileName || !*fileName || std::strchr(fileName, '/'))
         return nullptr;
-    try {
-        LoadedSearch search{fileName, std::string()};
-        if (!dl_iterate_phdr(&MatchLoaded, &search))
-            return nullptr;
-        return dlopen(search.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    } catch (...) {
+    LoadedSearch search;
+    search.fileName = fileName;
+    if (!dl_iterate_phdr(&MatchLoaded, &search))
         return nullptr;
-    }
+    return dlopen(search.path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
 }
 
 #else
@@ -79,7 +78,7 @@ void* FindLoadedLibrary(const char* fileName) noexcept
 namespace {
 
 // Without the loader's list every library is read before it is loaded.
-void* LoadedFromPath(const std::string&) noexcept { return nullptr; }
+void* LoadedFromPath(const char*) noexcept { return nullptr; }
 
 } // namespace
 
@@ -89,8 +88,10 @@ void* FindLoadedLibrary(const char*) noexcept { return nullptr; }
 
 #endif
 
-void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
+void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
 {
+    if (!path)
+        path = "";
     try {
         const LibraryLook look = LookAtLibrary(path);
         if (isFile)
@@ -105,7 +106,7 @@ void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) no
                 *reason = "not a shared library whose load segments lie inside the file";
             return nullptr;
         }
-        void* const library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* const library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (!library && reason) {
             const char* const message = dlerror();
             *reason = message ? message : "the loader gave no reason";

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #else
@@ -26,9 +27,27 @@ namespace Native {
 
 namespace {
 
+// Up to size bytes from offset, fewer only at the end of the file; a short
+// read or an interrupted one is read on from where it stopped. -1 on failure.
+ssize_t ReadUpTo(int fd, void* into, std::size_t size, off_t offset) noexcept
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, static_cast<char*>(into) + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 bool ReadAt(int fd, void* into, std::size_t size, off_t offset) noexcept
 {
-    return pread(fd, into, size, offset) == static_cast<ssize_t>(size);
+    return ReadUpTo(fd, into, size, offset) == static_cast<ssize_t>(size);
 }
 
 /// Bytes read from the start of a library at once: its ELF header and, in
@@ -54,24 +73,27 @@ bool SegmentsFit(const unsigned char* table, std::size_t count, std::uint64_t si
 // copy cut short. Such a file, and anything but a 64-bit ELF file, is refused
 // before the loader sees it. This guards against truncation, not against a
 // crafted file. The size is the look's, taken before the file was opened.
-LibraryLook LookAtLibrary(const std::string& path) noexcept
+LibraryLook LookAtLibrary(const char* path) noexcept
 {
     struct stat status {};
     LibraryLook look;
-    look.isFile = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    look.isFile = stat(path, &status) == 0 && S_ISREG(status.st_mode);
     look.size = look.isFile ? static_cast<unsigned long long>(status.st_size) : 0;
     return look;
 }
 
-bool LoadSegmentsLieInFile(const std::string& path, const LibraryLook& look) noexcept
+bool LoadSegmentsLieInFile(const char* path, const LibraryLook& look) noexcept
 {
     if (!look.isFile)
         return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
     unsigned char head[kHeadBytes];
-    const ssize_t got = pread(fd, head, sizeof head, 0);
+    const ssize_t got = ReadUpTo(fd, head, sizeof head, 0);
     const auto size = static_cast<std::uint64_t>(look.size);
     Elf64_Ehdr header{};
     bool fit = got >= static_cast<ssize_t>(sizeof header);
@@ -102,14 +124,14 @@ bool LoadSegmentsLieInFile(const std::string& path, const LibraryLook& look) noe
 
 #else
 
-LibraryLook LookAtLibrary(const std::string& path) noexcept
+LibraryLook LookAtLibrary(const char* path) noexcept
 {
     LibraryLook look;
-    look.isFile = IsRegularFile(path);
+    look.isFile = path && IsRegularFile(path);
     return look;
 }
 
-bool LoadSegmentsLieInFile(const std::string&, const LibraryLook& look) noexcept { return look.isFile; }
+bool LoadSegmentsLieInFile(const char*, const LibraryLook& look) noexcept { return look.isFile; }
 
 #endif
 

@@ -13,13 +13,13 @@ struct LibraryLook {
 };
 
 /// Looks at path (a stat: opening a device can act on it).
-LibraryLook LookAtLibrary(const std::string& path) noexcept;
+LibraryLook LookAtLibrary(const char* path) noexcept;
 
 /// Whether path, looked at as look, names a 64-bit ELF file each of whose load
 /// segments lies inside the file. Where libraries are not 64-bit ELF files (no
 /// <elf.h>, not an ELF target, not 64 bits), the answer is look.isFile: the
 /// loader's own checks are then all there is.
-bool LoadSegmentsLieInFile(const std::string& path, const LibraryLook& look) noexcept;
+bool LoadSegmentsLieInFile(const char* path, const LibraryLook& look) noexcept;
 
 } // namespace Native
 } // namespace Kel

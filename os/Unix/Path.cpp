@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 namespace Kel {
@@ -11,7 +12,7 @@ namespace Native {
 
 const char kSeparator = '/';
 
-bool IsAbsolutePath(const std::string& path) noexcept { return !path.empty() && path[0] == '/'; }
+bool IsAbsolutePath(std::string_view path) noexcept { return !path.empty() && path[0] == '/'; }
 
 bool IsRegularFile(const std::string& path) noexcept
 {
@@ -19,14 +20,13 @@ bool IsRegularFile(const std::string& path) noexcept
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::string FolderOfBinary(const void* address)
+bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
 {
     Dl_info info{};
     if (!dladdr(address, &info) || !info.dli_fname)
-        return std::string();
-    const std::string path = info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+        return false;
+    const char* const slash = std::strrchr(info.dli_fname, '/');
+    return slash && folder.Take(info.dli_fname, static_cast<std::size_t>(slash - info.dli_fname));
 }
 
 #if defined(__linux__)

@@ -42,11 +42,13 @@ std::string SystemMessage(DWORD code)
 
 } // namespace
 
-void* OpenLibrary(const std::string& path, std::string* reason, bool* isFile) noexcept
+void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
 {
-    if (isFile)
-        *isFile = IsRegularFile(path);
     try {
+        if (!path)
+            path = "";
+        if (isFile)
+            *isFile = IsRegularFile(path);
         std::wstring wide;
         if (!LoaderPath(path, wide) || wide.empty()) {
             if (reason)

@@ -42,7 +42,7 @@ bool WidePath(const std::string& path, std::wstring& wide)
     return true;
 }
 
-bool IsAbsolutePath(const std::string& path) noexcept
+bool IsAbsolutePath(std::string_view path) noexcept
 {
     // A drive letter with a separator, or a share (\\server\share).
     if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'))
@@ -63,15 +63,19 @@ bool IsRegularFile(const std::string& path) noexcept
     }
 }
 
-std::string FolderOfBinary(const void* address)
+bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
 {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCWSTR>(address), &module))
-        return std::string();
-    const std::string path = ModuleFileName(module);
-    const std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+        return false;
+    try {
+        const std::string path = ModuleFileName(module);
+        const std::size_t slash = path.find_last_of("\\/");
+        return slash != std::string::npos && folder.Take(path.data(), slash);
+    } catch (...) {
+        return false;
+    }
 }
 
 std::string ExecutablePath() { return ModuleFileName(nullptr); }
