@@ -1,5 +1,5 @@
 // Global-heap blocks asked for by one shared library's own code: the global
-// operator new of a test program, replaced (LibraryHeap.cpp) so that it can
+// operator new of a test program, replaced (GlobalHeap.cpp) so that it can
 // tell from the call stack which library's code asked. A block that the
 // standard library's out-of-line code takes counts for the code that called it.
 #pragma once
