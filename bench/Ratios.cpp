@@ -68,29 +68,22 @@ void KeyRows(std::vector<Row>& rows)
 void MaterialRows(std::vector<Row>& rows)
 {
     const std::string section = "TranslateMaterial (UseTarvo off) against finding and reading its bindings document";
-    const std::string includes = "floor: list, resolve, the library's look at the file (stat; unless found plain under "
-                                 "the same settled stamp: open, fstat, read, close, NUL scan), then the SDK's stat, "
-                                 "pread of the file kept open (open, fstat once per stamp), parse, desc, two "
-                                 "attributes";
+    const std::string includes = "floor: list, resolve, the library's look (stat, open, fstat, pread, NUL scan, "
+                                 "close), the SDK's read (open, fstat, pread, close), parse, desc, two attributes";
     for (int bytes : {200, 10 * 1024, 1024 * 1024}) {
         const std::string suffix = "/bytes:" + std::to_string(bytes);
         Row row{section, "Material/Translate" + suffix,
-                {Time("Material/Translate" + suffix), Time("Material/BindingsFloorWithPathStat" + suffix)}, Ratio,
-                Goal::kNone, 0.0, includes};
+                {Time("Material/Translate" + suffix), Time("Material/Floor" + suffix)}, Ratio, Goal::kNone, 0.0,
+                includes};
         if (bytes == 200) { // the size of real bindings documents
             row.goal = Goal::kAtMost;
             row.target = 1.1;
         }
         rows.push_back(row);
     }
-    const auto reference = [&](const char* name, const char* what) {
-        rows.push_back({section, std::string(name) + "/bytes:200",
-                        {Time(std::string(name) + "/bytes:200"), Time("Material/BindingsFloorWithPathStat/bytes:200")},
-                        Ratio, Goal::kNone, 0.0, what});
-    };
-    reference("Material/GetImplementation", "the implementation lookup alone");
-    reference("Material/BindingsFloor", "the floor without the list, the resolution, the library's look and the SDK's stat");
-    reference("Material/BindingsReadFile", "libxml2 reading the file itself");
+    rows.push_back({section, "Material/GetImplementation/bytes:200",
+                    {Time("Material/GetImplementation/bytes:200"), Time("Material/Floor/bytes:200")}, Ratio,
+                    Goal::kNone, 0.0, "the implementation lookup alone"});
 }
 
 void MapRows(std::vector<Row>& rows)
@@ -126,49 +119,39 @@ void MapRows(std::vector<Row>& rows)
 void ThreadRows(std::vector<Row>& rows)
 {
     const std::string section =
-        "Separate translators on n threads: throughput scaling from 1 thread against the CPU-only ceiling's";
+        "Separate translators on n threads: throughput scaling from 1 thread against a yardstick's on as many";
     const std::vector<int> counts = ThreadCounts();
+    const int all = counts.back();
     const auto rate = [](const std::string& name, int threads) {
         return Quantity{"Threads/" + name + "/real_time/threads:" + std::to_string(threads), "items_per_second"};
     };
-    for (const char* name : {"Material", "CachedLight"}) {
-        const bool material = std::string(name) == "Material";
-        for (int threads : counts) {
-            if (threads == 1)
-                continue;
-            Row row{section, std::string(name) + "/threads:" + std::to_string(threads),
-                    {rate(name, threads), rate(name, 1), rate("CpuOnly", threads), rate("CpuOnly", 1)}, Scaling, Goal::kNone, 0.0, ""};
-            row.includes = "ceiling: the CPU-only loop on as many threads";
-            // Material at every count; cached on all cores.
-            if (material || threads == counts.back()) {
-                row.goal = Goal::kAtLeast;
-                row.target = material ? 0.7 : 0.85;
-            }
-            rows.push_back(row);
-        }
-        // On all cores, also against what code that keeps a core busy gets.
-        const int all = counts.back();
-        rows.push_back({section, "  vs CpuBusy",
-                        {rate(name, all), rate(name, 1), rate("CpuBusy", all), rate("CpuBusy", 1)}, Scaling,
-                        Goal::kNone, 0.0, "the four-chain loop on as many threads, for comparison"});
-        if (!material)
-            rows.push_back({section, "  vs DirectLight",
-                            {rate(name, all), rate(name, 1), rate("DirectLight", all), rate("DirectLight", 1)}, Scaling,
-                            Goal::kNone, 0.0, "the bare call of the module's function on as many threads"});
+    // name against yardstick on threads threads, with a goal of at least target (0: none).
+    const auto scaling = [&](const std::string& label, const std::string& name, const std::string& yardstick,
+                             int threads, double target, const std::string& includes) {
+        Row row{section, label,
+                {rate(name, threads), rate(name, 1), rate(yardstick, threads), rate(yardstick, 1)}, Scaling,
+                target > 0 ? Goal::kAtLeast : Goal::kNone, target, includes};
+        rows.push_back(row);
+    };
+    for (int threads : counts) {
+        if (threads == 1)
+            continue;
+        const std::string n = "/threads:" + std::to_string(threads);
+        scaling("Material" + n, "Material", "CpuOnly", threads, 0.7, "against the CPU-only loop");
+        scaling("  vs MaterialFloor", "Material", "MaterialFloor", threads, 0.85,
+                "against the material's floor on as many threads");
+        scaling("CachedLight" + n, "CachedLight", "DirectLight", threads, threads == all ? 0.9 : 0.0,
+                "against the bare call of the module's light function");
+        scaling("  vs CpuOnly", "CachedLight", "CpuOnly", threads, 0.0, "against the CPU-only loop");
     }
+    for (const char* name : {"MaterialFloor", "DirectLight", "CpuBusy"})
+        scaling(std::string(name) + "/threads:" + std::to_string(all), name, "CpuOnly", all, 0.0,
+                "against the CPU-only loop, for comparison");
     for (int threads : counts)
         if (threads != 1)
-            rows.push_back({section, "DirectLight/threads:" + std::to_string(threads),
-                            {rate("DirectLight", threads), rate("DirectLight", 1), rate("CpuOnly", threads), rate("CpuOnly", 1)},
-                            Scaling, Goal::kNone, 0.0, "the bare call against the ceiling, for comparison"});
-    for (const char* name : {"CpuOnly", "CpuBusy"})
-        for (int threads : counts) {
-            if (threads != 1)
-                rows.push_back({section, std::string(name) + "/threads:" + std::to_string(threads),
-                                {rate(name, threads), rate(name, 1)}, Ratio, Goal::kNone, 0.0,
-                                std::string(name) == "CpuOnly" ? "the ceiling itself, against 1 thread"
-                                                                : "four independent chains, against 1 thread"});
-        }
+            rows.push_back({section, "CpuOnly/threads:" + std::to_string(threads),
+                            {rate("CpuOnly", threads), rate("CpuOnly", 1)}, Ratio, Goal::kNone, 0.0,
+                            "the CPU-only loop itself, against 1 thread"});
 }
 
 void FirstTranslationRows(std::vector<Row>& rows)

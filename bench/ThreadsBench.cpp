@@ -7,7 +7,8 @@
 // (a virtual machine's, hyper-threads), it shows what such code can get on all
 // cores, which the one-chain ceiling does not. And the bare call of the
 // module's light function, the least a cached light translation can do: how it
-// scales bounds how the cached translation can. Each runs on 1, 2, 4, 8
+// scales bounds how the cached translation can; and the material's floor, which
+// bounds the material translation likewise. Each runs on 1, 2, 4, 8
 // threads and on all cores; items_per_second is the total over the threads, in
 // real time.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "KelSorn/bench/BenchSetup.h"
+#include "KelSorn/bench/MaterialFloor.h"
 #include "KelSorn/bench/Ratios.h"
 
 namespace SornBench {
@@ -29,10 +31,7 @@ namespace {
 
 using Kel::Sorn::SornAssetTranslator;
 
-/// The bindings document of the thread of that index, written on its first
-/// need only: a document rewritten at every run would never count as settled,
-/// and the library would read it in full each time, as it must for a file
-/// changed moments ago.
+/// The bindings document of the thread of that index, written on its first need.
 std::string ThreadBindings(int thread)
 {
     static std::mutex guard;
@@ -61,6 +60,20 @@ void Material(benchmark::State& state)
         state.SkipWithError("the material translation answers null");
     for (auto _ : state)
         benchmark::DoNotOptimize(own.translator.TranslateMaterial(*own.material));
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The material's floor on each thread's own bindings document.
+void MaterialFloorOnThreads(benchmark::State& state)
+{
+    ThreadTranslator own(state.thread_index());
+    norvane::platform::core::string::UTF8String description;
+    norvane::platform::core::string::UTF8String tag;
+    if (!MaterialFloor(*own.material, description, tag))
+        state.SkipWithError("the bindings document cannot be read");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MaterialFloor(*own.material, description, tag));
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -138,7 +151,9 @@ void Register(const char* name, void (*function)(benchmark::State&))
         benchmark->Threads(threads);
 }
 
-const bool gRegistered = (Register("Threads/Material", Material), Register("Threads/CachedLight", CachedLight),
+const bool gRegistered = (Register("Threads/Material", Material),
+                          Register("Threads/MaterialFloor", MaterialFloorOnThreads),
+                          Register("Threads/CachedLight", CachedLight),
                           Register("Threads/DirectLight", DirectLight),
                           Register("Threads/CpuOnly", CpuOnly), Register("Threads/CpuBusy", CpuBusy), true);
 
