@@ -1,6 +1,8 @@
 // Byte-string keys and the ordered map keyed by them, every block from the
 // object model: the library's caches of names and keys.
 #pragma once
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,6 +26,38 @@ struct ByteLess {
 /// An ordered map keyed by byte strings, with all blocks from the object model.
 template <class Value>
 using ByteStringMap = std::map<ByteString, Value, ByteLess, ObjModelAllocator<std::pair<const ByteString, Value>>>;
+
+/// The entry of a ByteStringMap found last, so that asking for the same key
+/// again (as translations do, again and again) costs one comparison. It views
+/// the entry's key inside the map, whose nodes never move, and keeps a copy of
+/// its value: entries must never change once recorded. Value is a pointer
+/// type; null answers "not this key".
+template <class Value>
+class LastEntry {
+public:
+    /// The value remembered for key, or null.
+    Value Find(std::string_view key) const noexcept { return mKey.data() && key == mKey ? mValue : nullptr; }
+    /// The value remembered when its key is the text up to text's first NUL,
+    /// else null. text is NUL-terminated at text[bound] or before, so it is
+    /// not measured first.
+    Value Find(const char* text, std::size_t bound) const noexcept
+    {
+        const std::size_t size = mKey.size();
+        return mKey.data() && size <= bound && text[size] == '\0' && std::memcmp(text, mKey.data(), size) == 0
+                   ? mValue
+                   : nullptr;
+    }
+    /// Remembers an entry of the map: key must view the map's own key.
+    void Remember(std::string_view key, Value value) noexcept
+    {
+        mKey = key;
+        mValue = value;
+    }
+
+private:
+    std::string_view mKey;
+    Value mValue = nullptr;
+};
 
 } // namespace Sorn
 } // namespace Kel

@@ -17,11 +17,7 @@ namespace {
 // When the cache cannot store (no memory), the answer is still returned, uncached.
 // A getter that throws answers null, so nothing is cached for it.
 // key.data() is NUL-terminated at key.size(): the getter receives it as text.
-// Out of line, so that a cached key's path keeps only its comparison's registers.
 template <Kind kind>
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
 TranslationFunctionOf<kind> AskAndRecord(KindFunctions<kind>& functions, std::string_view key)
 {
     PeerCalls peer;
@@ -69,37 +65,41 @@ Module::Module(Devices::PluginHandle plugin, const Getters& getters,
                SetProceduralTextureMapEntry setProceduralTextureMap) noexcept
     : mPlugin(plugin), mSetProceduralTextureMap(setProceduralTextureMap)
 {
-    ForEachKind([&](auto kind) { mKinds.At<kind>().getter = getters.At<kind>(); });
+    mKinds.material.getter = getters.material;
+    mKinds.environmentScene.getter = getters.environmentScene;
+    mKinds.environmentReflection.getter = getters.environmentReflection;
+    mKinds.light.getter = getters.light;
+    mKinds.sceneEffect.getter = getters.sceneEffect;
 }
 
 MaterialTranslationFunction Module::LookupMaterialFunction(const char* key)
 {
-    return Lookup(mKinds.At<Kind::Material>(), key);
+    return Lookup(mKinds.material, key);
 }
 
 EnvironmentSceneTranslationFunction Module::LookupEnvironmentSceneFunction(const IAssetInstance& asset)
 {
-    return LookupByAsset(mKinds.At<Kind::EnvironmentScene>(), asset);
+    return LookupByAsset(mKinds.environmentScene, asset);
 }
 
 EnvironmentReflectionTranslationFunction Module::LookupEnvironmentReflectionFunction(const IAssetInstance& asset)
 {
-    return LookupByAsset(mKinds.At<Kind::EnvironmentReflection>(), asset);
+    return LookupByAsset(mKinds.environmentReflection, asset);
 }
 
 LightTranslationFunction Module::LookupLightFunction(const char* key)
 {
-    return Lookup(mKinds.At<Kind::Light>(), key);
+    return Lookup(mKinds.light, key);
 }
 
 LightTranslationFunction Module::LookupLightFunction(std::string_view key)
 {
-    return Lookup(mKinds.At<Kind::Light>(), key);
+    return Lookup(mKinds.light, key);
 }
 
 SceneEffectTranslationFunction Module::LookupSceneEffectFunction(const char* key)
 {
-    return Lookup(mKinds.At<Kind::SceneEffect>(), key);
+    return Lookup(mKinds.sceneEffect, key);
 }
 
 } // namespace Sorn

@@ -3,7 +3,6 @@
 #pragma once
 #include <cassert>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "KelSorn/modules/ModuleContract.h"
@@ -26,58 +25,32 @@ public:
     /// The function recorded for key, or null.
     Function Find(std::string_view key) const noexcept
     {
-        assert((!mLastKey.data() ||
-                (mEntries.count(mLastKey) && mEntries.find(mLastKey)->first.data() == mLastKey.data())) &&
-               "the remembered key views a key of this cache's own map");
-        if (mLastKey.data() && key == mLastKey)
-            return mLastFunction;
-        return Search(key);
+        if (const Function last = mLast.Find(key))
+            return last;
+        const auto found = mEntries.find(key);
+        if (found == mEntries.end())
+            return nullptr;
+        mLast.Remember(found->first, found->second);
+        return found->second;
     }
 
     /// The function of the entry found last when its key is the text up to
     /// text's first NUL, else null. text is NUL-terminated at text[bound] or
     /// before, so the text is not measured first.
-    Function FindLast(const char* text, std::size_t bound) const noexcept
-    {
-        const std::size_t size = mLastKey.size();
-        if (mLastKey.data() && size <= bound && text[size] == '\0' && std::memcmp(text, mLastKey.data(), size) == 0)
-            return mLastFunction;
-        return nullptr;
-    }
+    Function FindLast(const char* text, std::size_t bound) const noexcept { return mLast.Find(text, bound); }
 
     /// Records function under a copy of key. Throws std::bad_alloc when the
     /// object model has no block; the cache is then unchanged.
     void Record(std::string_view key, Function function)
     {
         assert(function && "a null function would read as a miss and its getter be asked at every call");
-        Remember(*mEntries.emplace(ByteString(key.data(), key.size()), function).first);
+        const auto recorded = mEntries.emplace(ByteString(key.data(), key.size()), function).first;
+        mLast.Remember(recorded->first, recorded->second);
     }
 
 private:
-    // Out of line, so that the repeated key's path stays a comparison and a return.
-#if defined(__GNUC__)
-    __attribute__((noinline))
-#endif
-    Function Search(std::string_view key) const noexcept
-    {
-        const auto found = mEntries.find(key);
-        if (found == mEntries.end())
-            return nullptr;
-        Remember(*found);
-        return found->second;
-    }
-
-    void Remember(const typename ByteStringMap<Function>::value_type& entry) const noexcept
-    {
-        mLastKey = entry.first;
-        mLastFunction = entry.second;
-    }
-
     ByteStringMap<Function> mEntries;
-    // The entry found last: translations ask for the same key again and again,
-    // and entries never change once recorded, so a repeat costs one comparison.
-    mutable std::string_view mLastKey;      // views a key inside mEntries, whose nodes never move
-    mutable Function mLastFunction = nullptr; // the value of that entry
+    mutable LastEntry<Function> mLast;
 };
 
 /// A kind's getter and the functions it answered.
@@ -115,7 +88,7 @@ public:
     /// string's text and length): a repeated key is not measured first.
     SceneEffectTranslationFunction LookupSceneEffectFunction(const char* key, std::size_t bound)
     {
-        const SceneEffectTranslationFunction last = mKinds.At<Kind::SceneEffect>().cache.FindLast(key, bound);
+        const SceneEffectTranslationFunction last = mKinds.sceneEffect.cache.FindLast(key, bound);
         return last ? last : LookupSceneEffectFunction(key);
     }
 

@@ -37,7 +37,8 @@ using SceneEffectTranslationFunction = Devices::AFragment* (*)(Devices::AVirtual
 
 /// The five kinds of translation, in the order the registry resolves their getters.
 enum class Kind { Material, EnvironmentScene, EnvironmentReflection, Light, SceneEffect };
-constexpr std::size_t kKindCount = static_cast<std::size_t>(Kind::SceneEffect) + 1;
+/// How many kinds there are.
+constexpr std::size_t kKindCount = 5;
 
 /// What the contract fixes for one kind: the type of its translation functions
 /// (Function), the entry point of the getter that answers them (kGetter), and
@@ -119,42 +120,18 @@ constexpr const char* kLightKey = "Light";
 template <Kind kind>
 using KindConstant = std::integral_constant<Kind, kind>;
 
-namespace KindTable {
-
-template <class Visit, std::size_t... index>
-constexpr bool Every(Visit& visit, std::index_sequence<index...>)
-{
-    return (visit(KindConstant<static_cast<Kind>(index)>()) && ...);
-}
-
-template <std::size_t... index>
-constexpr std::array<Kind, kKindCount> Kinds(std::index_sequence<index...>)
-{
-    return {static_cast<Kind>(index)...};
-}
-
-template <template <Kind> class Of, Kind kind>
-struct Slot {
-    Of<kind> value{};
-};
-
-template <template <Kind> class Of, class Indexes>
-struct Slots;
-template <template <Kind> class Of, std::size_t... index>
-struct Slots<Of, std::index_sequence<index...>> : Slot<Of, static_cast<Kind>(index)>... {
-};
-
-} // namespace KindTable
-
 /// Every kind, in kind order.
-constexpr std::array<Kind, kKindCount> kKinds = KindTable::Kinds(std::make_index_sequence<kKindCount>());
+constexpr std::array<Kind, kKindCount> kKinds = {Kind::Material, Kind::EnvironmentScene, Kind::EnvironmentReflection,
+                                                 Kind::Light, Kind::SceneEffect};
 
 /// Calls visit for each kind in kind order as long as it answers true; whether
 /// it did for every kind.
 template <class Visit>
 constexpr bool EveryKind(Visit&& visit)
 {
-    return KindTable::Every(visit, std::make_index_sequence<kKindCount>());
+    return visit(KindConstant<Kind::Material>()) && visit(KindConstant<Kind::EnvironmentScene>()) &&
+           visit(KindConstant<Kind::EnvironmentReflection>()) && visit(KindConstant<Kind::Light>()) &&
+           visit(KindConstant<Kind::SceneEffect>());
 }
 
 /// Calls visit for each kind, in kind order.
@@ -188,19 +165,34 @@ constexpr const char* KindName(Kind kind)
     return VisitKind(kind, [](auto each) { return KindContract<each>::kName; });
 }
 
-/// One Of<kind> for each kind, each value-initialised, laid out in kind order
-/// (as members would be; a std::tuple may reverse them).
+/// One Of<kind> for each kind, each value-initialised, as members in kind order.
 template <template <Kind> class Of>
-struct PerKind : KindTable::Slots<Of, std::make_index_sequence<kKindCount>> {
+struct PerKind {
+    Of<Kind::Material> material{};
+    Of<Kind::EnvironmentScene> environmentScene{};
+    Of<Kind::EnvironmentReflection> environmentReflection{};
+    Of<Kind::Light> light{};
+    Of<Kind::SceneEffect> sceneEffect{};
+
+    /// The member of kind, for code written over every kind.
     template <Kind kind>
     Of<kind>& At() noexcept
     {
-        return static_cast<KindTable::Slot<Of, kind>&>(*this).value;
+        if constexpr (kind == Kind::Material)
+            return material;
+        else if constexpr (kind == Kind::EnvironmentScene)
+            return environmentScene;
+        else if constexpr (kind == Kind::EnvironmentReflection)
+            return environmentReflection;
+        else if constexpr (kind == Kind::Light)
+            return light;
+        else
+            return sceneEffect;
     }
     template <Kind kind>
     const Of<kind>& At() const noexcept
     {
-        return static_cast<const KindTable::Slot<Of, kind>&>(*this).value;
+        return const_cast<PerKind&>(*this).At<kind>();
     }
 };
 

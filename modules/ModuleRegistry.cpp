@@ -4,6 +4,7 @@
 
 #include "KelSorn/modules/Module.h"
 #include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/platform/objects/OS.h"
 #include "KelSorn/platform/objects/UString.h"
 
@@ -14,11 +15,10 @@ namespace {
 
 using Objects::ObjModel;
 
-// The one place where a looked-up address becomes a function pointer.
 template <class Entry>
 Entry EntryPointAs(Devices::IPluginHandler& handler, Devices::PluginHandle plugin, const char* name)
 {
-    return reinterpret_cast<Entry>(handler.GetEntryPoint(plugin, name));
+    return Native::FunctionAt<Entry>(handler.GetEntryPoint(plugin, name));
 }
 
 // The module's file name as interned wide text. The buffer comes from the
@@ -64,9 +64,8 @@ Module* ModuleRegistry::FindOrLoad(std::string_view fileName)
     const auto found = mModules.find(fileName);
     if (found == mModules.end())
         return Load(fileName);
-    mLastName = found->first;
-    mLastModule = found->second.get();
-    return mLastModule;
+    mLast.Remember(found->first, found->second.get());
+    return found->second.get();
 }
 
 Module* ModuleRegistry::Load(std::string_view fileName)

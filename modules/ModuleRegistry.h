@@ -1,7 +1,6 @@
 // The translator's registry of translation modules: loads a module on the
 // first request for its file name and keeps its Module for the translator's life.
 #pragma once
-#include <cassert>
 #include <string_view>
 
 #include "KelSorn/modules/ByteStringMap.h"
@@ -32,26 +31,17 @@ public:
     /// name's repeat is a comparison of known length.
     Module* GetModule(std::string_view fileName)
     {
-        assert((!mLastName.data() ||
-                (mModules.count(mLastName) && mModules.find(mLastName)->first.data() == mLastName.data())) &&
-               "the remembered name views a key of this registry's own records");
-        if (mLastName.data() && fileName == mLastName)
-            return mLastModule;
+        if (Module* const last = mLast.Find(fileName))
+            return last;
         return FindOrLoad(fileName);
     }
 
 private:
-    // Out of line, so that the repeated name's path stays a comparison and a return.
-#if defined(__GNUC__)
-    __attribute__((noinline))
-#endif
     Module* FindOrLoad(std::string_view fileName);
     Module* Load(std::string_view fileName);
 
     ByteStringMap<ObjModelPtr<Module>> mModules; // a null value marks a failed record allocation
-    // The entry found last: translations ask for the same name again and again.
-    std::string_view mLastName;      // views the key inside mModules, whose nodes never move
-    Module* mLastModule = nullptr;   // the value of that entry
+    LastEntry<Module*> mLast;                    // of mModules
 };
 
 } // namespace Sorn

@@ -27,6 +27,13 @@ inline void* OpenLibrary(const std::string& path, std::string* reason = nullptr,
 void* FindLoadedLibrary(const char* fileName) noexcept;
 /// The exported symbol's address, or null.
 void* FindSymbol(void* library, const char* name) noexcept;
+/// A looked-up address as the function pointer it is (null stays null): the
+/// one place where the cast is written.
+template <class Function>
+Function FunctionAt(void* address) noexcept
+{
+    return reinterpret_cast<Function>(address);
+}
 /// Whether the library at that path is loaded in this process.
 bool IsLibraryLoaded(const std::string& path) noexcept;
 

@@ -5,6 +5,7 @@
 
 #include "KelSorn/modules/Module.h"
 #include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/os/Compiler.h"
 #include "KelSorn/platform/core/UTF8String.h"
 #include "KelSorn/translator/SornAssetTranslator.h"
 #include "KelSorn/translator/TarvoBinding.h"
@@ -17,14 +18,10 @@ using norvane::platform::core::string::UTF8String;
 
 namespace {
 
-// The toolkit's step, out of line so that the cached translation without it
-// saves and restores no more registers than its own few. The options are read
-// again now that the module has returned; a null light is mirrored all the
-// same, and the toolkit's Device() is not asked first. The key's string is made
-// only for the toolkit, which takes it by reference.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
+// The toolkit's step. The options are read again now that the module has
+// returned; a null light is mirrored all the same, and the toolkit's Device()
+// is not asked first. The key's string is made only for the toolkit, which
+// takes it by reference.
 void MirrorToTarvo(PeerCalls& peer, IAssetInstance& asset, Devices::LightInstance* light, std::string_view key,
                    const TranslationOptions& options)
 {
@@ -35,13 +32,9 @@ void MirrorToTarvo(PeerCalls& peer, IAssetInstance& asset, Devices::LightInstanc
 
 } // namespace
 
-// Flattened, so that the module's record is found inline: the cached light is
-// the cheapest translation, and a call there is a good part of its cost. What
-// is out of line on purpose (the miss paths, the toolkit's step) stays so.
-#if defined(__GNUC__)
-__attribute__((flatten))
-#endif
-Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
+// Flattened: the cached light is the cheapest translation, and the calls that
+// find the module's record and its function are a good part of its cost.
+SORN_FLATTEN Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
 {
     constexpr std::string_view key(kLightKey);
     Module* const module = GetMirelModule();

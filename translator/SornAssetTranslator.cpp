@@ -2,6 +2,7 @@
 
 #include "KelSorn/modules/ModuleContract.h"
 #include "KelSorn/modules/ModuleRegistry.h"
+#include "KelSorn/modules/ObjModelPtr.h"
 #include "KelSorn/platform/devices/Device.h"
 
 namespace Kel {
@@ -10,12 +11,12 @@ namespace Sorn {
 SornAssetTranslator::SornAssetTranslator(Devices::AVirtualDevice& device) : mDevice(device), mRegistry(nullptr)
 {
     mDevice.Acquire();
-    mRegistry = new (Objects::ObjModel::mDefaultAllocator) ModuleRegistry();
+    mRegistry = MakeObjModel<ModuleRegistry>().release();
 }
 
 SornAssetTranslator::~SornAssetTranslator()
 {
-    Objects::KelDelete(mRegistry);
+    ObjModelDelete()(mRegistry);
     mRegistry = nullptr;
     mDevice.Release();
 }

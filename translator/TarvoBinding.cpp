@@ -12,11 +12,10 @@ namespace Sorn {
 
 namespace {
 
-// The one place where a looked-up address becomes a function pointer.
 template <class Function>
 Function SymbolAs(void* library, const char* name) noexcept
 {
-    return reinterpret_cast<Function>(Native::FindSymbol(library, name));
+    return Native::FunctionAt<Function>(Native::FindSymbol(library, name));
 }
 
 // What library serves: the material functions all three or none, the light
