@@ -122,8 +122,10 @@ bool PlainDocumentScan::Take(const char* bytes, std::size_t count) noexcept
     for (; byte != end; ++byte, ++mOffset) {
         if (mOffset % 2 == 0)
             mLow = *byte;
-        else if (mLow == 0 && *byte == 0)
-            return !(mRefused = true);
+        else if (mLow == 0 && *byte == 0) {
+            mRefused = true;
+            return false;
+        }
     }
     return true;
 }

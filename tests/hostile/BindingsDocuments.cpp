@@ -177,6 +177,11 @@ std::vector<BindingsDocument> BindingsDocuments()
         {"a NUL byte in an attribute",
          File("nul-byte.xml", std::string(R"(<bindings><desc tag="a)") + '\0' + R"(b"/></bindings>)"), kNotFound},
         {"a NUL byte after the document", File("nul-after.xml", plain + '\0'), kNotFound},
+        // The file is looked at a piece at a time: what decides may lie in any piece.
+        {"a NUL byte far past the first piece read",
+         File("nul-far.xml", plain + std::string(40000, ' ') + '\0'), kNotFound},
+        {"a zero UTF-16 code unit far past the first piece read",
+         File("utf16-zero-far.xml", Utf16(utf16Text + std::u16string(20001, u' ') + u'\0', false)), kNotFound},
         {"invalid UTF-8", File("invalid.xml", "<bindings><desc tag=\"\xC3\x28\xFF\"/></bindings>"), kNotFound},
         {"UTF-16 little-endian with BOM", File("utf16le.xml", Utf16(utf16Text, false)), utf16},
         {"UTF-16 big-endian with BOM", File("utf16be.xml", Utf16(utf16Text, true)), utf16},
