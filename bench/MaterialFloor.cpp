@@ -19,7 +19,10 @@ using norvane::platform::core::string::UTF8String;
 
 /// Largest bindings document read.
 constexpr std::size_t kMaxBytes = 4u << 20;
-constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+/// Without a dictionary shared with the document: libxml2 takes a process-wide
+/// lock to reference and release a shared one, which threads would queue on.
+constexpr int kParseOptions =
+    XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NODICT;
 
 bool Resolve(const Asset& material, UTF8String& file)
 {

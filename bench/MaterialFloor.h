@@ -8,9 +8,10 @@
 //    fstat, pread to the end in 16 KiB pieces from the stack, each scanned for
 //    NUL, close;
 //  - the SDK's read: open, fstat, pread of the whole file into a buffer, close;
-//  - the parse with libxml2 (option 256, no network, no reports) on a parser
-//    context the calling thread keeps; the first "bindings", the first "desc"
-//    below it and its two attributes.
+//  - the parse with libxml2 (option 256, no network, no reports, no
+//    dictionary shared with the document) on a parser context the calling
+//    thread keeps; the first "bindings", the first "desc" below it and its
+//    two attributes.
 #pragma once
 #include "KelSorn/bench/BenchSetup.h"
 

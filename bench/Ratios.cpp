@@ -137,7 +137,9 @@ void ThreadRows(std::vector<Row>& rows)
         if (threads == 1)
             continue;
         const std::string n = "/threads:" + std::to_string(threads);
-        scaling("Material" + n, "Material", "CpuOnly", threads, 0.7, "against the CPU-only loop");
+        // The floor's own system calls (path walks, opens in one folder) stop
+        // scaling before the CPU-only loop does: the floor is the yardstick.
+        scaling("Material" + n, "Material", "CpuOnly", threads, 0.0, "against the CPU-only loop");
         scaling("  vs MaterialFloor", "Material", "MaterialFloor", threads, 0.85,
                 "against the material's floor on as many threads");
         scaling("CachedLight" + n, "CachedLight", "DirectLight", threads, threads == all ? 0.9 : 0.0,
