@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -213,20 +212,17 @@ TEST(HostileLibraryTest, EachClassInAProcessOfItsOwn)
     close(master);
 }
 
-// The helper's report of a library opened recursively, its peak cut off; the
-// environment's variables set for the child alone.
+// The helper's report of a library opened recursively, its peak cut off;
+// environment (NAME=value) is added to the child's.
 std::string ReadRecursively(const std::vector<std::string>& before, const std::string& library,
-                            const std::vector<std::pair<std::string, std::string>>& environment = {})
+                            const std::vector<std::string>& environment = {})
 {
     std::vector<std::string> argv = before;
     argv.insert(argv.end(), {SornTest::Beside(SORN_TEST_LIBRARY_READER_NAME), "--recursive", library});
-    for (const auto& [name, value] : environment)
-        setenv(name.c_str(), value.c_str(), 1);
     SornTest::ChildLimits limits;
     limits.time = std::chrono::seconds(20);
+    limits.environment = environment;
     const SornTest::ChildOutcome outcome = SornTest::RunChild(argv, limits);
-    for (const auto& [name, value] : environment)
-        unsetenv(name.c_str());
     EXPECT_EQ(SornTest::HowItEnded(outcome, limits), "");
     return outcome.out.substr(0, outcome.out.rfind("peak "));
 }
@@ -242,8 +238,8 @@ TEST(HostileLibraryTest, FolderSwappedForALinkAfterItsListing)
     outside.Write("secret.asset", std::string("kind: light\nname: ") + kSecret + "\n");
     fs::create_symlink(outside.Path(), library.Path("sub"));
     const std::string out = ReadRecursively({}, library.Path(),
-                                            {{"LD_PRELOAD", SornTest::Beside(SORN_TEST_INTERPOSER_NAME)},
-                                             {"SORN_TEST_SWAPPED", "sub"}});
+                                            {"LD_PRELOAD=" + SornTest::Beside(SORN_TEST_INTERPOSER_NAME),
+                                             "SORN_TEST_SWAPPED=sub"});
     EXPECT_EQ(out, "asset good.asset\n");
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,14 @@ using norvane::platform::assets::Asset;
 using Assets = std::vector<std::unique_ptr<Asset>>;
 
 enum Exit { kOk = 0, kLibraryError = 1, kUsageError = 2, kModuleError = 3, kFailedStrict = 4, kWriteError = 5 };
+
+// Says on standard error that short of the asked threads could not start
+// (the calling thread stands in for a pool none of whose threads started).
+void ThreadsShort(std::size_t short_, std::size_t asked, const char* what)
+{
+    std::cerr << "sorn-host: " << short_ << " of " << asked << " " << what
+              << " threads could not start; the run went on with " << asked - short_ << '\n';
+}
 
 // Libraries at least this large show progress on a terminal.
 constexpr std::size_t kProgressFrom = 1000;
@@ -146,22 +155,27 @@ bool Select(const SornHost::CommandLine& line, Assets& assets, std::string& erro
     return true;
 }
 
-// Translates assets on workers.size() threads and hands what came of them to
+// Translates assets on one thread per worker and hands what came of them to
 // print in the library's order, on this thread: asset by asset with one
 // thread, else in runs of kRun. Stops early once print answers false. With
 // several threads, each frees the assets it translated and, at its end, its
-// worker, so that tearing down does not wait on one thread either.
-void TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
-                  const std::function<bool(const Batch&)>& print)
+// worker, so that tearing down does not wait on one thread either. A thread
+// that cannot start (a thread limit) leaves its runs to those that did, or,
+// when none did, to this thread. Answers how many threads did not start.
+std::size_t TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
+                         const std::function<bool(const Batch&)>& print)
 {
-    if (workers.size() == 1) {
+    const auto alone = [&] {
         for (const auto& asset : assets) {
             Batch batch;
             workers[0]->Check(*asset, batch);
             if (!print(batch))
                 return;
         }
-        return;
+    };
+    if (workers.size() == 1) {
+        alone();
+        return 0;
     }
     const std::size_t runs = (assets.size() + kRun - 1) / kRun;
     // Threads run at most this many runs ahead of the report, so text waiting
@@ -175,26 +189,34 @@ void TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
     bool stop = false;
     std::atomic<std::size_t> next{0};    // the next run to claim
     std::vector<std::thread> threads;
-    for (auto& worker : workers) {
-        threads.emplace_back([&, &checker = worker] {
-            for (std::size_t run = next++; run < runs; run = next++) {
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    room.wait(lock, [&] { return stop || run < printed + window; });
-                    if (stop)
-                        break;
+    threads.reserve(workers.size());
+    try {
+        for (auto& worker : workers) {
+            threads.emplace_back([&, &checker = worker] {
+                for (std::size_t run = next++; run < runs; run = next++) {
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        room.wait(lock, [&] { return stop || run < printed + window; });
+                        if (stop)
+                            break;
+                    }
+                    auto batch = std::make_unique<Batch>();
+                    for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun); ++index) {
+                        checker->Check(*assets[index], *batch);
+                        assets[index].reset(); // each element is this thread's alone
+                    }
+                    std::lock_guard<std::mutex> lock(mutex);
+                    batches[run] = std::move(batch);
+                    ready.notify_all();
                 }
-                auto batch = std::make_unique<Batch>();
-                for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun); ++index) {
-                    checker->Check(*assets[index], *batch);
-                    assets[index].reset(); // each element is this thread's alone
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                batches[run] = std::move(batch);
-                ready.notify_all();
-            }
-            checker.reset();
-        });
+                checker.reset();
+            });
+        }
+    } catch (const std::system_error&) {
+        if (threads.empty()) {
+            alone();
+            return workers.size() - 1; // this thread stood in for the first
+        }
     }
     for (std::size_t run = 0; run < runs; ++run) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -211,6 +233,7 @@ void TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
     }
     for (auto& thread : threads)
         thread.join();
+    return workers.size() - threads.size();
 }
 
 // "2.7" from "KelMirel-2_7.dll": the module's file name carries the contract's version.
@@ -274,8 +297,11 @@ int Run(int argc, char** argv)
     openSettings.recursive = line.recursive;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     openSettings.threads = line.jobs == 0 ? cores : static_cast<unsigned>(line.jobs);
-    if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error))
+    norvane::platform::assets::Library::OpenStats openStats;
+    if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error, &openStats))
         return Fail(kLibraryError, error);
+    if (openStats.threadsNotStarted > 0)
+        ThreadsShort(openStats.threadsNotStarted, openSettings.threads, "reading");
     const double readMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!Select(line, assets, error))
@@ -311,7 +337,7 @@ int Run(int argc, char** argv)
     totals.problems = static_cast<int>(problems.size());
     const bool progress = assets.size() >= kProgressFrom && StderrIsTerminal();
     std::size_t done = 0;
-    TranslateAll(assets, workers, [&](const Batch& batch) {
+    const std::size_t notStarted = TranslateAll(assets, workers, [&](const Batch& batch) {
         printer->Write(batch.text);
         totals.Add(batch.totals);
         const std::size_t step = std::max<std::size_t>(1, assets.size() / 100);
@@ -323,6 +349,9 @@ int Run(int argc, char** argv)
     });
     if (progress)
         std::cerr << "\r\033[K" << std::flush;
+    if (notStarted > 0)
+        ThreadsShort(notStarted, jobs, "translating");
+    info.jobs = static_cast<int>(std::max<std::size_t>(1, jobs - notStarted));
     totals.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (totals.failed > 0)

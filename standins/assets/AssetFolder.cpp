@@ -534,9 +534,13 @@ bool ListDescriptions(const std::string& root, bool recursive, unsigned threads,
         bool failed = !ListFolder(*open, recursive, entries);
         // What the listing did not tell is asked of each entry itself, on the reading threads.
         std::vector<std::error_code> faults(entries.size());
-        threadsShort = std::max(threadsShort, ForEachIndex(entries.size(), threads, [&](std::size_t index) {
+        std::vector<std::size_t> untold;
+        for (std::size_t index = 0; index < entries.size(); ++index)
             if (entries[index].type == EntryType::Unknown)
-                entries[index].type = TypeOf(*open, entries[index].name, faults[index]);
+                untold.push_back(index);
+        threadsShort = std::max(threadsShort, ForEachIndex(untold.size(), threads, [&](std::size_t at) {
+            Entry& entry = entries[untold[at]];
+            entry.type = TypeOf(*open, entry.name, faults[untold[at]]);
         }));
         const std::string prefix = folder.path.empty() ? std::string() : folder.path + "/";
         for (std::size_t index = 0; !failed && index < entries.size(); ++index) {
