@@ -57,6 +57,11 @@ TEST(HostileHostTest, EachClassInAProcessOfItsOwn)
          {kManySummary, "\"translated\":360"}, "could not start", true},
         {"the fourth thread cannot start", {"--json", "-j", "8"}, "", {interposer, "SORN_TEST_THREADS_ALLOWED=3"}, 0,
          {kManySummary, "\"translated\":360"}, "could not start", true},
+        // A module whose getter throws: the translator answers null, and so must the host's own diagnosis.
+        {"a getter that throws, one thread", {"--json", "-j", "1"}, "throwsMaterialGetter", {}, 0,
+         {kManySummary, "\"reason\":\"getter-threw\""}, ""},
+        {"a getter that throws, four threads", {"--json", "-j", "4"}, "throwsMaterialGetter", {}, 0,
+         {kManySummary, "\"reason\":\"getter-threw\""}, ""},
     };
     const TempFolder many;
     WriteManyLibrary(many);

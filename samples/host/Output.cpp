@@ -23,6 +23,7 @@ const struct {
     {"bindings-unreadable", "the bindings document cannot be read or has no bindings/desc element"},
     {"module-not-loaded", "the translation module did not load (the summary says why)"},
     {"no-function", "the module has no translation function for the asset's key"},
+    {"getter-threw", "the module's getter threw when asked for the asset's key"},
     {"function-answered-null", "the module's function for the key answered nothing"},
     {"not-translatable", "a kind that is not translated by itself (texture assets); skipped"},
 };
