@@ -26,6 +26,7 @@ struct Row {
     std::vector<std::string> out; // each must be in standard output
     std::string err;              // must be in standard error; empty: standard error is empty
     bool interposed = false;      // needs the interposer, which a sanitizer's runtime shadows
+    bool closedOutput = false;
 };
 
 // The sample library's descriptions 40 times over: enough files that reading
@@ -62,6 +63,9 @@ TEST(HostileHostTest, EachClassInAProcessOfItsOwn)
          {kManySummary, "\"reason\":\"getter-threw\""}, ""},
         {"a getter that throws, four threads", {"--json", "-j", "4"}, "throwsMaterialGetter", {}, 0,
          {kManySummary, "\"reason\":\"getter-threw\""}, ""},
+        // A reader that went away: the documented status, not SIGPIPE.
+        {"standard output closed, JSON", {"--json"}, "", {}, 5, {}, "cannot write the report", false, true},
+        {"standard output closed, text", {}, "", {}, 5, {}, "cannot write the report", false, true},
     };
     const TempFolder many;
     WriteManyLibrary(many);
@@ -76,13 +80,14 @@ TEST(HostileHostTest, EachClassInAProcessOfItsOwn)
         SornTest::ChildLimits limits;
         limits.time = std::chrono::seconds(60);
         limits.environment = row.environment;
+        limits.closedOutput = row.closedOutput;
         const SornTest::ChildOutcome outcome = SornTest::RunChild(argv, limits);
         ASSERT_TRUE(outcome.started && !outcome.timedOut);
         EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << "\n" << outcome.err;
         EXPECT_EQ(outcome.exitCode, row.status) << outcome.err;
         for (const std::string& expected : row.out)
             EXPECT_NE(outcome.out.find(expected), std::string::npos) << expected << " not in\n" << outcome.out.substr(0, 2000);
-        if (row.status == 0) {
+        if (!row.closedOutput && row.status == 0) {
             const std::size_t last = outcome.out.rfind('\n', outcome.out.size() - 2);
             EXPECT_NE(outcome.out.find("\"record\":\"summary\"", last == std::string::npos ? 0 : last),
                       std::string::npos) << "the summary is not last";

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -374,6 +375,11 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#if !defined(_WIN32)
+    // A reader that went away (`| head`) makes a write fail, and the run exits
+    // with the status of a report that cannot be written, not by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     try {
         return Run(argc, argv);
     } catch (const std::exception& exception) {
