@@ -100,4 +100,33 @@ TEST(HostileHostTest, EachClassInAProcessOfItsOwn)
     }
 }
 
+// Names that are not text: raw C1 controls never reach a terminal, and a
+// name that is not UTF-8 is spelt one way, losslessly, in every record kind.
+TEST(HostileHostTest, NamesThatAreNotText)
+{
+    const TempFolder library;
+    library.Write("csi\x9b" "2J.asset", "kind: light\nname: Csi\x9b" "2J osc\x9d" "0;x\x9c end\n");
+    library.Write("a\xff.asset", "kind: light\nname: A\n");
+    library.Write("a\xfe.asset", "kind: light\nname: B\n");
+    library.Write("b\xff.asset", "kind: light\n");
+    SornTest::ChildLimits limits;
+    limits.time = std::chrono::seconds(30);
+
+    const SornTest::ChildOutcome text =
+        SornTest::RunChild({SORN_TEST_HOST, library.Path(), SORN_TEST_SAMPLE_MODULE}, limits);
+    EXPECT_EQ(text.exitCode, 1) << text.err;
+    for (const char c1 : {'\x9b', '\x9c', '\x9d'})
+        EXPECT_EQ(text.out.find(c1), std::string::npos) << "a raw C1 byte " << (static_cast<int>(c1) & 0xff);
+    EXPECT_NE(text.out.find("Csi\\x9B2J osc\\x9D0;x\\x9C end  (csi\\x9B2J.asset)"), std::string::npos) << text.out;
+
+    const SornTest::ChildOutcome json =
+        SornTest::RunChild({SORN_TEST_HOST, "--json", library.Path(), SORN_TEST_SAMPLE_MODULE}, limits);
+    EXPECT_EQ(json.exitCode, 1) << json.err;
+    for (const std::string expected : {"\"file\":\"a\\\\xFF.asset\",\"file_hex\":\"61ff2e6173736574\"",
+                                       "\"file\":\"a\\\\xFE.asset\",\"file_hex\":\"61fe2e6173736574\"",
+                                       "\"file\":\"b\\\\xFF.asset\",\"file_hex\":\"62ff2e6173736574\""})
+        EXPECT_NE(json.out.find(expected), std::string::npos) << expected << " not in\n" << json.out;
+    EXPECT_EQ(json.out.find("\xef\xbf\xbd"), std::string::npos) << "a byte replaced by U+FFFD";
+}
+
 } // namespace

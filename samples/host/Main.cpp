@@ -334,7 +334,7 @@ int Run(int argc, char** argv)
     printer->Begin(info);
     SornHost::Totals totals;
     for (const auto& problem : problems)
-        printer->Problem(problem.file, problem.line, problem.message);
+        printer->Problem(problem.rawFile, problem.line, problem.message);
     totals.problems = static_cast<int>(problems.size());
     const bool progress = assets.size() >= kProgressFrom && StderrIsTerminal();
     std::size_t done = 0;

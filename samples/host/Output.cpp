@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "KelSorn/samples/host/Text.h"
+
 namespace SornHost {
 
 namespace {
@@ -33,29 +35,6 @@ std::string Milliseconds(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.3f ms", value);
     return text;
-}
-
-// Text from files and modules as a terminal may show it: control bytes (C0,
-// DEL, and C1 in UTF-8) as \xNN, so a name cannot move the cursor or recolour
-// the screen.
-std::string Printable(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const auto byte = static_cast<unsigned char>(text[index]);
-        const auto following = index + 1 < text.size() ? static_cast<unsigned char>(text[index + 1]) : 0;
-        const bool c1 = byte == 0xC2 && following >= 0x80 && following <= 0x9F;
-        if (byte >= 0x20 && byte != 0x7F && !c1) {
-            out += text[index];
-            continue;
-        }
-        char escaped[16];
-        std::snprintf(escaped, sizeof escaped, c1 ? "\\xC2\\x%02X" : "\\x%02X", c1 ? following : byte);
-        out += escaped;
-        index += c1 ? 1 : 0;
-    }
-    return out;
 }
 
 // "  label       text\n": the text report's line under an asset.
@@ -125,6 +104,18 @@ public:
 
 };
 
+// Names are bytes: each is written as AsUtf8 spells it, and one that is not
+// UTF-8 also as its bytes in hex, in a field of its own (<field>_hex), so that
+// no two files share a spelling. Prose (messages) is written as AsUtf8 spells it.
+void Name(json& record, const char* field, const std::string& bytes)
+{
+    record[field] = AsUtf8(bytes);
+    if (!IsUtf8(bytes))
+        record[std::string(field) + "_hex"] = Hex(bytes);
+}
+
+json Prose(const std::string& text) { return text.empty() ? json() : json(AsUtf8(text)); }
+
 class JsonPrinter final : public Printer {
 public:
     explicit JsonPrinter(std::ostream& out) : Printer(out) {}
@@ -133,59 +124,62 @@ public:
 
     void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
     {
-        mOut << Dump({{"record", "problem"}, {"file", file}, {"line", line}, {"message", message}});
+        json record = {{"record", "problem"}, {"line", line}, {"message", AsUtf8(message)}};
+        Name(record, "file", file);
+        mOut << Dump(record);
     }
 
     std::string Format(const AssetRecord& record) const override
     {
         json holds = json::array();
         for (const auto& [label, text] : record.holds)
-            holds.push_back({{"what", label}, {"text", text}});
+            holds.push_back({{"what", label}, {"text", AsUtf8(text)}});
         json textures = json::array();
         for (const Texture& texture : record.textures)
             textures.push_back({{"width", texture.width},
                                 {"height", texture.height},
-                                {"label", texture.label},
+                                {"label", AsUtf8(texture.label)},
                                 {"procedural", texture.proceduralKept ? "kept" : "detached"}});
-        return Dump({{"record", "asset"},
-               {"file", record.file},
-               {"kind", record.kind},
-               {"name", record.name},
-               {"key", record.key},
-               {"outcome", OutcomeName(record.outcome)},
-               {"reason", record.reason.empty() ? json() : json(record.reason)},
-               {"message", record.reasonText.empty() ? json() : json(record.reasonText)},
-               {"holds", holds},
-               {"textures", textures},
-               {"toolkit", record.toolkit},
-               {"milliseconds", record.milliseconds}});
+        json toolkit = json::array();
+        for (const std::string& line : record.toolkit)
+            toolkit.push_back(AsUtf8(line));
+        json out = {{"record", "asset"},
+                    {"kind", AsUtf8(record.kind)},
+                    {"outcome", OutcomeName(record.outcome)},
+                    {"reason", record.reason.empty() ? json() : json(record.reason)},
+                    {"message", Prose(record.reasonText)},
+                    {"holds", holds},
+                    {"textures", textures},
+                    {"toolkit", toolkit},
+                    {"milliseconds", record.milliseconds}};
+        Name(out, "file", record.file);
+        Name(out, "name", record.name);
+        Name(out, "key", record.key);
+        return Dump(out);
     }
 
     void Summary(const RunInfo& info, const Totals& totals) override
     {
-        mOut << Dump({{"record", "summary"},
-               {"library", info.library},
-               {"module_folder", info.moduleFolder},
-               {"module_failure", info.moduleFailure.empty() ? json() : json(info.moduleFailure)},
-               {"options", info.options},
-               {"jobs", info.jobs},
-               {"assets", totals.assets},
-               {"translated", totals.translated},
-               {"failed", totals.failed},
-               {"skipped", totals.skipped},
-               {"problems", totals.problems},
-               {"textures", totals.textures},
-               {"detached", totals.detached},
-               {"milliseconds", totals.milliseconds},
-               {"read_milliseconds", info.readMilliseconds}});
+        json record = {{"record", "summary"},
+                       {"module_failure", Prose(info.moduleFailure)},
+                       {"options", AsUtf8(info.options)},
+                       {"jobs", info.jobs},
+                       {"assets", totals.assets},
+                       {"translated", totals.translated},
+                       {"failed", totals.failed},
+                       {"skipped", totals.skipped},
+                       {"problems", totals.problems},
+                       {"textures", totals.textures},
+                       {"detached", totals.detached},
+                       {"milliseconds", totals.milliseconds},
+                       {"read_milliseconds", info.readMilliseconds}};
+        Name(record, "library", info.library);
+        Name(record, "module_folder", info.moduleFolder);
+        mOut << Dump(record);
     }
 
 private:
-    // Names come from files: bytes that are not UTF-8 become U+FFFD rather than failing the record.
-    static std::string Dump(const json& record)
-    {
-        return record.dump(-1, ' ', false, json::error_handler_t::replace) + '\n';
-    }
+    static std::string Dump(const json& record) { return record.dump() + '\n'; }
 };
 
 } // namespace

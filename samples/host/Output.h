@@ -45,7 +45,7 @@ public:
     /// Before anything else.
     virtual void Begin(const RunInfo& info) = 0;
     /// A description that could not be read, with the line that stopped it (0: the file as a whole).
-    /// file is relative to the library; message is escaped already.
+    /// file is relative to the library, as its bytes; message is escaped already.
     virtual void Problem(const std::string& file, std::uint64_t line, const std::string& message) = 0;
     /// The report's text for one asset; safe from several threads (it writes nothing).
     virtual std::string Format(const AssetRecord& record) const = 0;
