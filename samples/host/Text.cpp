@@ -1,30 +1,26 @@
 #include "KelSorn/samples/host/Text.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "KelSorn/os/Unicode.h"
 
 namespace SornHost {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at bytes[at]; 0 when there is none.
+// The length of the well-formed UTF-8 sequence at bytes[at]; 0 when there is
+// none. The OS layer's conversion is the one judge of UTF-8: of the prefixes
+// of one to four bytes, only the whole sequence converts.
 std::size_t SequenceLength(const std::string& bytes, std::size_t at)
 {
-    const auto byte = [&bytes](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
-    const unsigned lead = byte(at);
-    if (lead < 0x80)
+    if (static_cast<unsigned char>(bytes[at]) < 0x80)
         return 1;
-    const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                             : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-    unsigned long code = lead & (0x7fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(at + i) & 0x3f);
-    }
-    const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (length == 0 || code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-        return 0;
-    return length;
+    std::wstring ignored;
+    for (std::size_t length = 2; length <= 4 && at + length <= bytes.size(); ++length)
+        if (Kel::Native::Widen(std::string_view(bytes).substr(at, length), ignored))
+            return length;
+    return 0;
 }
 
 void AppendEscaped(std::string& out, unsigned char byte)
