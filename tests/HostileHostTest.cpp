@@ -129,4 +129,22 @@ TEST(HostileHostTest, NamesThatAreNotText)
     EXPECT_EQ(json.out.find("\xef\xbf\xbd"), std::string::npos) << "a byte replaced by U+FFFD";
 }
 
+// An unset variable in `sorn-host "$LIB" "$MOD"` is an empty argument: a
+// usage error, never the shipped sample in its place. (CMake cannot pass an
+// empty argument to the host's script tests.)
+TEST(HostileHostTest, EmptyFolderArgumentIsAUsageError)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"", SORN_TEST_SAMPLE_MODULE}, {SORN_TEST_SAMPLE_ASSETS, ""}, {"", ""}, {"--json", "--", ""}};
+    for (const auto& args : cases) {
+        std::vector<std::string> argv = {SORN_TEST_HOST};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const SornTest::ChildOutcome outcome = SornTest::RunChild(argv);
+        EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("sorn-host: an empty argument", 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line";
+    }
+}
+
 } // namespace

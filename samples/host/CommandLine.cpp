@@ -15,6 +15,7 @@ namespace {
 // What parsing fills before the settings are taken from it.
 struct Storage {
     std::vector<std::string> paths;
+    std::string jobs = "1";
     bool noBackdrop = false;
     std::map<const Setting*, std::string> values;
     std::map<const Setting*, bool> switches;
@@ -68,6 +69,15 @@ public:
     std::string make_usage(const CLI::App*, std::string) const override { return "\n"; }
 };
 
+// text as a whole number in base 10 from 0 to most; -1 when it is not one.
+long WholeNumber(const std::string& text, long most)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const long number = std::stol(text);
+    return number <= most ? number : -1;
+}
+
 void AddSettings(CLI::App& app, Storage& storage)
 {
     const Kel::Sorn::TranslationOptions defaults;
@@ -102,8 +112,14 @@ void AddFlags(CLI::App& app, CommandLine& line, Storage& storage)
         ->check(CLI::IsMember({"material", "environment", "light", "scene"}).description(""))
         ->type_name("material|environment|light|scene")
         ->allow_extra_args(false); // each --kind one kind, so a path after it stays a path
-    app.add_option("-j,--jobs", line.jobs, "translating threads, each with a device and translator of its own; 0: one per core; default 1")
-        ->check(CLI::Range(0, 256).description(""))
+    // Read as text and parsed in base 10 here: CLI11 would take 010 as octal and 0x10 as hexadecimal.
+    app.add_option("-j,--jobs", storage.jobs, "translating threads, each with a device and translator of its own; 0: one per core; default 1")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return WholeNumber(value, 256) < 0 ? "'" + value + "' is not a whole number from 0 to 256"
+                                                   : std::string();
+            },
+            ""))
         ->type_name("<0..256>");
     app.add_flag("--no-backdrop", storage.noBackdrop, "environments light the scene but show no backdrop");
     app.add_flag("--version", line.version, "the library's and the module's versions and the module's path");
@@ -169,6 +185,10 @@ bool TakePaths(const Storage& storage, CommandLine& line, std::string& error)
 {
     std::vector<std::string> folders;
     for (const std::string& path : storage.paths) {
+        if (path.empty()) {
+            error = "an empty argument where a folder or a description was expected (an unset variable?; see --help)";
+            return false;
+        }
         const bool description = path.size() > 6 && path.compare(path.size() - 6, 6, ".asset") == 0;
         (description ? line.assetFiles : folders).push_back(path);
     }
@@ -226,6 +246,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
                                                                 : storage.values[setting]);
     }
     line.backdrop = !storage.noBackdrop;
+    line.jobs = static_cast<int>(WholeNumber(storage.jobs, 256));
     return TakePaths(storage, line, text) ? Parsed::Run : Parsed::Error;
 }
 
