@@ -29,6 +29,7 @@
 #include "KelSorn/samples/host/ModuleCheck.h"
 #include "KelSorn/samples/host/Output.h"
 #include "KelSorn/samples/host/Report.h"
+#include "KelSorn/samples/host/Selection.h"
 #include "KelSorn/standins/assets/AssetFolder.h"
 #include "KelSorn/standins/devices/PluginFolders.h"
 #include "KelSorn/standins/devices/VirtualDevice.h"
@@ -38,7 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using norvane::platform::assets::Asset;
-using Assets = std::vector<std::unique_ptr<Asset>>;
+using SornHost::Assets;
 
 enum Exit { kOk = 0, kLibraryError = 1, kUsageError = 2, kModuleError = 3, kFailedStrict = 4, kWriteError = 5 };
 
@@ -126,35 +127,6 @@ struct Worker {
     Kel::Sorn::SornAssetTranslator translator;
     SornHost::Report report;
 };
-
-// Keeps only the assets the command line selects; false, with error, when a
-// named description is not one of the library's.
-bool Select(const SornHost::CommandLine& line, Assets& assets, std::string& error)
-{
-    std::vector<fs::path> files;
-    for (const std::string& name : line.assetFiles) {
-        std::error_code failure;
-        const fs::path file = fs::canonical(fs::u8path(name), failure);
-        const bool known = !failure && std::any_of(assets.begin(), assets.end(), [&](const auto& asset) {
-            return fs::equivalent(fs::u8path(asset->File()), file, failure);
-        });
-        if (!known) {
-            error = "'" + name + "' is not a description of the asset library";
-            return false;
-        }
-        files.push_back(file);
-    }
-    const auto unselected = [&](const std::unique_ptr<Asset>& asset) {
-        if (!line.kinds.empty() && std::find(line.kinds.begin(), line.kinds.end(), asset->Kind()) == line.kinds.end())
-            return true;
-        std::error_code failure;
-        return !files.empty() && std::none_of(files.begin(), files.end(), [&](const fs::path& file) {
-            return fs::equivalent(fs::u8path(asset->File()), file, failure);
-        });
-    };
-    assets.erase(std::remove_if(assets.begin(), assets.end(), unselected), assets.end());
-    return true;
-}
 
 // Translates assets on one thread per worker and hands what came of them to
 // print in the library's order, on this thread: asset by asset with one
@@ -305,7 +277,7 @@ int Run(int argc, char** argv)
         ThreadsShort(openStats.threadsNotStarted, openSettings.threads, "reading");
     const double readMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!Select(line, assets, error))
+    if (!SornHost::Select(line, line.assetFiles, norvane::platform::assets::Library::Root(), assets, problems, error))
         return Fail(kLibraryError, error);
     if (assets.empty() && problems.empty())
         return Fail(kLibraryError, "no asset descriptions (*.asset) in '" + libraryFolder + "'" +
