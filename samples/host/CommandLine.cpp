@@ -33,12 +33,7 @@ const char* const kDescription =
 std::string Footer()
 {
     return "Reason codes (the reason of a failed or skipped asset):\n" + ReasonCodes() +
-           "\n"
-           "Exit status: 0 when every asset was read and reported (translations may fail),\n"
-           "1 when the asset library or a description cannot be read, 2 for a wrong\n"
-           "command line, 3 when the module folder is missing or the translation module\n"
-           "would not load, 4 with --strict when a translation failed, 5 when the report\n"
-           "cannot be written.";
+           "\nExit status (1 and 4 are findings; the others above 0, failures of the run itself):\n" + ExitStatuses();
 }
 
 // Option names as the host writes them: "--[no-]use-tarvo", a value's range

@@ -41,7 +41,17 @@ namespace fs = std::filesystem;
 using norvane::platform::assets::Asset;
 using SornHost::Assets;
 
-enum Exit { kOk = 0, kLibraryError = 1, kUsageError = 2, kModuleError = 3, kFailedStrict = 4, kWriteError = 5 };
+// Findings (1, 4) apart from the tool's own failures (2, 3, 5, 6, 7); --help lists them.
+enum Exit {
+    kOk = 0,
+    kFaults = 1,
+    kUsageError = 2,
+    kModuleError = 3,
+    kFailedStrict = 4,
+    kWriteError = 5,
+    kLibraryError = 6,
+    kHostError = 7,
+};
 
 // Says on standard error that short of the asked threads could not start
 // (the calling thread stands in for a pool none of whose threads started).
@@ -337,7 +347,7 @@ int Run(int argc, char** argv)
     if (totals.failed > 0 && !module.LoadFailure().empty())
         return Fail(kModuleError, "the translation module would not load: " + module.LoadFailure());
     if (!problems.empty())
-        return Fail(kLibraryError, SornHost::Count(totals.problems, "fault") + " in the library's descriptions");
+        return Fail(kFaults, SornHost::Count(totals.problems, "fault") + " in the library's descriptions");
     if (line.strict && totals.failed > 0)
         return Fail(kFailedStrict, SornHost::Count(totals.failed, "translation") + " failed");
     return kOk;
@@ -355,8 +365,8 @@ int main(int argc, char** argv)
     try {
         return Run(argc, argv);
     } catch (const std::exception& exception) {
-        return Fail(kLibraryError, exception.what());
+        return Fail(kHostError, std::string("the host failed: ") + exception.what());
     } catch (...) {
-        return Fail(kLibraryError, "unexpected failure");
+        return Fail(kHostError, "the host failed");
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,18 @@ const struct {
     {"getter-threw", "the module's getter threw when asked for the asset's key"},
     {"function-answered-null", "the module's function for the key answered nothing"},
     {"not-translatable", "a kind that is not translated by itself (texture assets); skipped"},
+};
+
+// As README.md and docs/sorn-host.md list them, line for line (a test compares).
+const char* const kExitStatuses[] = {
+    "every selected description was read and the report written (translations may fail)",
+    "faults in the selected descriptions: each is in the report",
+    "a wrong command line",
+    "the module folder is missing or the translation module would not load",
+    "with --strict: a translation failed",
+    "the report cannot be written (a closed pipe, a full disk, an -o file that cannot be made)",
+    "the asset library cannot be read: its folder is missing or cannot be listed, a named file is not one of its descriptions, a list of files cannot be read, or it holds no description",
+    "the host itself failed (out of memory, an unexpected error)",
 };
 
 std::string Milliseconds(double value)
@@ -231,6 +244,14 @@ std::string ReasonCodes()
         code.resize(28, ' ');
         text += code + reason.meaning + "\n";
     }
+    return text;
+}
+
+std::string ExitStatuses()
+{
+    std::string text;
+    for (std::size_t status = 0; status < std::size(kExitStatuses); ++status)
+        text += "  " + std::to_string(status) + "  " + kExitStatuses[status] + "\n";
     return text;
 }
 

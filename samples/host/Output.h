@@ -67,4 +67,7 @@ std::string Count(long long count, const std::string& noun);
 /// The reason codes of the report, each with what it means, for --help.
 std::string ReasonCodes();
 
+/// The exit statuses, each with what it means, for --help: "  N  meaning" a line.
+std::string ExitStatuses();
+
 } // namespace SornHost
