@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,30 @@ TEST(HostileHostTest, NamesThatAreNotText)
                                        "\"file\":\"b\\\\xFF.asset\",\"file_hex\":\"62ff2e6173736574\""})
         EXPECT_NE(json.out.find(expected), std::string::npos) << expected << " not in\n" << json.out;
     EXPECT_EQ(json.out.find("\xef\xbf\xbd"), std::string::npos) << "a byte replaced by U+FFFD";
+}
+
+// -o writes through a temporary file renamed into place: a run whose report
+// cannot be written whole (a file size limit here) leaves the file named as
+// an earlier run left it, and nothing beside it.
+TEST(HostileHostTest, ReportFileIsWholeOrLeftAlone)
+{
+    const TempFolder folder;
+    folder.Write("report.json", "an earlier report\n");
+    SornTest::ChildLimits limits;
+    limits.time = std::chrono::seconds(30);
+    const SornTest::ChildOutcome outcome =
+        SornTest::RunChild({"/usr/bin/prlimit", "--fsize=2000", SORN_TEST_HOST, "--json", "-o", folder.Path("report.json"),
+                            SORN_TEST_SAMPLE_ASSETS, SORN_TEST_SAMPLE_MODULE},
+                           limits);
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.exitCode, 5) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot write the report to"), std::string::npos) << outcome.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"report.json"});
+    std::ifstream report(folder.Path("report.json"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(report), {}), "an earlier report\n");
 }
 
 // An unset variable in `sorn-host "$LIB" "$MOD"` is an empty argument: a

@@ -16,6 +16,9 @@ namespace {
 struct Storage {
     std::vector<std::string> paths;
     std::string jobs = "1";
+    std::string format = "text";
+    bool json = false;
+    std::string shard = "1/1";
     bool noBackdrop = false;
     std::map<const Setting*, std::string> values;
     std::map<const Setting*, bool> switches;
@@ -73,6 +76,15 @@ long WholeNumber(const std::string& text, long most)
     return number <= most ? number : -1;
 }
 
+// Empty when text is K/N, whole numbers in base 10 with 1 <= K <= N <= 1000000; else why not.
+std::string ShardError(const std::string& text)
+{
+    const std::size_t slash = text.find('/');
+    const long k = slash == std::string::npos ? -1 : WholeNumber(text.substr(0, slash), 1000000);
+    const long n = slash == std::string::npos ? -1 : WholeNumber(text.substr(slash + 1), 1000000);
+    return k >= 1 && n >= k ? std::string() : "'" + text + "' is not K/N with 1 <= K <= N <= 1000000";
+}
+
 void AddSettings(CLI::App& app, Storage& storage)
 {
     const Kel::Sorn::TranslationOptions defaults;
@@ -101,7 +113,27 @@ void AddSettings(CLI::App& app, Storage& storage)
 void AddFlags(CLI::App& app, CommandLine& line, Storage& storage)
 {
     app.add_flag("--strict", line.strict, "exit 4 when any translation failed");
-    app.add_flag("--json", line.json, "JSON Lines on standard output: a record per asset, then a summary");
+    app.add_option("--format", storage.format,
+                   "text (the default), json (JSON Lines: a record per fault and per asset, then a summary), "
+                   "sarif (SARIF 2.1.0: a result per fault and per failed translation) or junit (JUnit XML: "
+                   "a test case per asset)")
+        ->check(CLI::IsMember({"text", "json", "sarif", "junit"}).description(""))
+        ->type_name("text|json|sarif|junit");
+    app.add_flag("--json", storage.json, "the same as --format json");
+    app.add_option("-o,--output", line.output,
+                   "write the report to this file, through a temporary file renamed into place once the "
+                   "report is whole; default: standard output")
+        ->type_name("<file>");
+    app.add_option("--files-from", line.filesFrom,
+                   "check the descriptions listed in this file, one path a line ('-': standard input), "
+                   "as if named after the folders")
+        ->type_name("<file>");
+    app.add_option("--shard", storage.shard,
+                   "check only shard K of N, a split of the library by the descriptions' paths that every "
+                   "run makes alike: the N shards together are the whole run")
+        ->check(CLI::Validator([](std::string& value) { return ShardError(value); }, ""))
+        ->type_name("<K/N>");
+    app.add_flag("--quiet", line.quiet, "report only faults, failed translations and the summary");
     app.add_flag("--recursive", line.recursive, "read descriptions in subfolders too");
     app.add_option("--kind", line.kinds, "translate only assets of this kind (repeatable)")
         ->check(CLI::IsMember({"material", "environment", "light", "scene"}).description(""))
@@ -242,6 +274,21 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
     }
     line.backdrop = !storage.noBackdrop;
     line.jobs = static_cast<int>(WholeNumber(storage.jobs, 256));
+    const std::size_t slash = storage.shard.find('/');
+    line.shard = static_cast<unsigned>(WholeNumber(storage.shard.substr(0, slash), 1000000));
+    line.shards = static_cast<unsigned>(WholeNumber(storage.shard.substr(slash + 1), 1000000));
+    if (storage.format == "json")
+        line.format = Format::Json;
+    else if (storage.format == "sarif")
+        line.format = Format::Sarif;
+    else if (storage.format == "junit")
+        line.format = Format::Junit;
+    if (storage.json && line.format != Format::Text && line.format != Format::Json) {
+        text = "--json and --format " + storage.format + " ask for two formats (see --help)";
+        return Parsed::Error;
+    }
+    if (storage.json)
+        line.format = Format::Json;
     return TakePaths(storage, line, text) ? Parsed::Run : Parsed::Error;
 }
 

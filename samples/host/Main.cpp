@@ -29,6 +29,7 @@
 #include "KelSorn/samples/host/ModuleCheck.h"
 #include "KelSorn/samples/host/Output.h"
 #include "KelSorn/samples/host/Report.h"
+#include "KelSorn/samples/host/ReportFile.h"
 #include "KelSorn/samples/host/Selection.h"
 #include "KelSorn/standins/assets/AssetFolder.h"
 #include "KelSorn/standins/devices/PluginFolders.h"
@@ -115,6 +116,7 @@ struct Worker {
     Worker(const SornHost::CommandLine& line, const SornHost::ModuleCheck& module, const SornHost::Printer& printer,
            bool withToolkit)
         : printer(printer),
+          quiet(line.quiet),
           translator(device),
           report(device, translator, module, line.backdrop, withToolkit,
                  norvane::platform::assets::Library::Root())
@@ -127,12 +129,14 @@ struct Worker {
     void Check(Asset& asset, Batch& batch)
     {
         const SornHost::AssetRecord record = report.Translate(asset);
-        batch.text += printer.Format(record);
+        if (!quiet || record.outcome == SornHost::Outcome::Failed)
+            batch.text += printer.Format(record);
         batch.totals.Add(record);
         ++batch.assets;
     }
 
     const SornHost::Printer& printer;
+    const bool quiet; // only failed translations are reported
     Kel::Devices::VirtualDevice device;
     Kel::Sorn::SornAssetTranslator translator;
     SornHost::Report report;
@@ -287,11 +291,17 @@ int Run(int argc, char** argv)
         ThreadsShort(openStats.threadsNotStarted, openSettings.threads, "reading");
     const double readMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!SornHost::Select(line, line.assetFiles, norvane::platform::assets::Library::Root(), assets, problems, error))
+    std::vector<std::string> files = line.assetFiles;
+    if (!line.filesFrom.empty() && !SornHost::ReadFileList(line.filesFrom, files, error))
+        return Fail(kLibraryError, error);
+    const std::string root = norvane::platform::assets::Library::Root();
+    if (!SornHost::Select(line, files, root, assets, problems, error))
         return Fail(kLibraryError, error);
     if (assets.empty() && problems.empty())
         return Fail(kLibraryError, "no asset descriptions (*.asset) in '" + libraryFolder + "'" +
                                        (line.kinds.empty() ? "" : " of the kinds asked for"));
+    // After the check above: a shard may be empty, and its run is still whole.
+    SornHost::KeepShard(line.shard, line.shards, root, assets, problems);
     OrderByKind(assets);
 
     Kel::Devices::Sys::SetPluginFolders({moduleFolder});
@@ -300,7 +310,14 @@ int Run(int argc, char** argv)
     // The toolkit keeps one record for the process: it tells one translator's calls only.
     const bool withToolkit = jobs == 1;
     SornHost::ModuleCheck module(moduleFolder);
-    const std::unique_ptr<SornHost::Printer> printer = SornHost::MakePrinter(std::cout, line.json);
+    std::optional<SornHost::ReportFile> reportFile;
+    if (!line.output.empty()) {
+        reportFile.emplace(line.output);
+        if (!reportFile->Open(error))
+            return Fail(kWriteError, error);
+    }
+    std::ostream& out = reportFile ? reportFile->Stream() : std::cout;
+    const std::unique_ptr<SornHost::Printer> printer = SornHost::MakePrinter(out, line.format);
     std::vector<std::unique_ptr<Worker>> workers;
     while (workers.size() < jobs)
         workers.push_back(std::make_unique<Worker>(line, module, *printer, withToolkit));
@@ -312,6 +329,7 @@ int Run(int argc, char** argv)
     info.options = SornHost::DescribeChanges(workers[0]->translator.Options());
     info.jobs = static_cast<int>(jobs);
     info.readMilliseconds = readMilliseconds;
+    info.strict = line.strict;
 
     printer->Begin(info);
     SornHost::Totals totals;
@@ -328,7 +346,7 @@ int Run(int argc, char** argv)
         done += batch.assets;
         if (progress && shown)
             std::cerr << '\r' << done << " of " << assets.size() << " assets checked" << std::flush;
-        return static_cast<bool>(std::cout);
+        return static_cast<bool>(out);
     });
     if (progress)
         std::cerr << "\r\033[K" << std::flush;
@@ -340,9 +358,9 @@ int Run(int argc, char** argv)
     if (totals.failed > 0)
         info.moduleFailure = module.LoadFailure(); // asked only once a translation needed the module
     printer->Summary(info, totals);
-    std::cout.flush();
-    if (!std::cout)
-        return Fail(kWriteError, "cannot write the report to standard output");
+    out.flush();
+    if (reportFile ? !reportFile->Commit(error) : !std::cout)
+        return Fail(kWriteError, reportFile ? error : "cannot write the report to standard output");
 
     if (totals.failed > 0 && !module.LoadFailure().empty())
         return Fail(kModuleError, "the translation module would not load: " + module.LoadFailure());
@@ -358,9 +376,11 @@ int Run(int argc, char** argv)
 int main(int argc, char** argv)
 {
 #if !defined(_WIN32)
-    // A reader that went away (`| head`) makes a write fail, and the run exits
-    // with the status of a report that cannot be written, not by SIGPIPE.
+    // A reader that went away (`| head`) or a file size limit makes a write
+    // fail, and the run exits with the status of a report that cannot be
+    // written (removing a half-written -o file), not by SIGPIPE or SIGXFSZ.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
     try {
         return Run(argc, argv);

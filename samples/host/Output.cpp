@@ -15,10 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-const struct {
-    const char* code;
-    const char* meaning;
-} kReasons[] = {
+const std::vector<ReasonCode> kReasons = {
     {"no-implementation-list", "the material has no implementation list"},
     {"no-implementation-entry", "its list has no ImplementationKel entry"},
     {"bindings-outside-library", "the entry's bindings document is not a path inside the library"},
@@ -137,7 +134,7 @@ public:
 
     void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
     {
-        json record = {{"record", "problem"}, {"line", line}, {"message", AsUtf8(message)}};
+        json record = {{"record", "problem"}, {"schema", kJsonSchemaVersion}, {"line", line}, {"message", AsUtf8(message)}};
         Name(record, "file", file);
         mOut << Dump(record);
     }
@@ -157,6 +154,7 @@ public:
         for (const std::string& line : record.toolkit)
             toolkit.push_back(AsUtf8(line));
         json out = {{"record", "asset"},
+                    {"schema", kJsonSchemaVersion},
                     {"kind", AsUtf8(record.kind)},
                     {"outcome", OutcomeName(record.outcome)},
                     {"reason", record.reason.empty() ? json() : json(record.reason)},
@@ -174,6 +172,7 @@ public:
     void Summary(const RunInfo& info, const Totals& totals) override
     {
         json record = {{"record", "summary"},
+                       {"schema", kJsonSchemaVersion},
                        {"module_failure", Prose(info.moduleFailure)},
                        {"options", AsUtf8(info.options)},
                        {"jobs", info.jobs},
@@ -224,12 +223,22 @@ void Totals::Add(const Totals& other)
     detached += other.detached;
 }
 
-std::unique_ptr<Printer> MakePrinter(std::ostream& out, bool json)
+std::unique_ptr<Printer> MakePrinter(std::ostream& out, Format format)
 {
-    if (json)
+    switch (format) {
+    case Format::Json:
         return std::make_unique<JsonPrinter>(out);
+    case Format::Sarif:
+        return MakeSarifPrinter(out);
+    case Format::Junit:
+        return MakeJunitPrinter(out);
+    case Format::Text:
+        break;
+    }
     return std::make_unique<TextPrinter>(out);
 }
+
+const std::vector<ReasonCode>& ReasonCodeList() { return kReasons; }
 
 std::string Count(long long count, const std::string& noun)
 {

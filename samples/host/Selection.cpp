@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <unordered_set>
 
 #if !defined(_WIN32)
@@ -31,6 +33,17 @@ std::string IdentityOf(const std::string& path)
     const std::uint64_t key[2] = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     return std::string(reinterpret_cast<const char*>(key), sizeof key);
 #endif
+}
+
+// FNV-1a, 64 bits: stable across runs, builds and platforms, as a shard must be.
+std::uint64_t PathHash(const std::string& path)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 } // namespace
@@ -72,6 +85,43 @@ bool Select(const CommandLine& line, const std::vector<std::string>& files, cons
         }
     }
     return true;
+}
+
+bool ReadFileList(const std::string& list, std::vector<std::string>& files, std::string& error)
+{
+    std::ifstream file;
+    if (list != "-")
+        file.open(fs::u8path(list), std::ios::binary);
+    std::istream& in = list == "-" ? std::cin : file;
+    if (!in) {
+        error = "cannot read the list of files '" + list + "'";
+        return false;
+    }
+    for (std::string path; std::getline(in, path);) {
+        if (!path.empty() && path.back() == '\r')
+            path.pop_back();
+        if (!path.empty())
+            files.push_back(path);
+    }
+    if (in.bad()) {
+        error = "cannot read the list of files '" + list + "' to its end";
+        return false;
+    }
+    return true;
+}
+
+void KeepShard(unsigned k, unsigned n, const std::string& root, Assets& assets, Problems& problems)
+{
+    if (n <= 1)
+        return;
+    const auto elsewhere = [&](const std::string& relative) { return PathHash(relative) % n != k - 1; };
+    const std::size_t prefix = root.size() + 1; // asset files are root + "/" + their path below it
+    assets.erase(std::remove_if(assets.begin(), assets.end(),
+                                [&](const auto& asset) { return elsewhere(asset->File().substr(prefix)); }),
+                 assets.end());
+    problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                  [&](const auto& problem) { return elsewhere(problem.rawFile); }),
+                   problems.end());
 }
 
 } // namespace SornHost

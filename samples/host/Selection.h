@@ -21,4 +21,14 @@ using Problems = std::vector<norvane::platform::assets::Library::Problem>;
 bool Select(const CommandLine& line, const std::vector<std::string>& files, const std::string& root,
             Assets& assets, Problems& problems, std::string& error);
 
+/// Adds to files the paths listed in the file list, one a line (a CR before
+/// the line's end and empty lines ignored); "-" reads standard input. False,
+/// with error, when the list cannot be read.
+bool ReadFileList(const std::string& list, std::vector<std::string>& files, std::string& error);
+
+/// Keeps the assets and problems of shard k (from 1) of n: a file belongs to
+/// the shard its path below root hashes to, the same in every run and on
+/// every platform, so the n shards together hold every file once.
+void KeepShard(unsigned k, unsigned n, const std::string& root, Assets& assets, Problems& problems);
+
 } // namespace SornHost

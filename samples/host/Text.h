@@ -19,4 +19,8 @@ bool IsUtf8(const std::string& bytes);
 /// bytes in lower-case hexadecimal, two digits a byte.
 std::string Hex(const std::string& bytes);
 
+/// A path's bytes as the path of a URI: every byte but letters, digits,
+/// '-', '.', '_', '~' and '/' percent-encoded, so no byte is lost.
+std::string UriPath(const std::string& bytes);
+
 } // namespace SornHost
