@@ -134,7 +134,8 @@ void AddFlags(CLI::App& app, CommandLine& line, Storage& storage)
         ->check(CLI::Validator([](std::string& value) { return ShardError(value); }, ""))
         ->type_name("<K/N>");
     app.add_flag("--quiet", line.quiet, "report only faults, failed translations and the summary");
-    app.add_flag("--recursive", line.recursive, "read descriptions in subfolders too");
+    app.add_flag("--recursive", line.recursive,
+                 "read descriptions in subfolders too, never through a link; a folder met again is one fault");
     app.add_option("--kind", line.kinds, "translate only assets of this kind (repeatable)")
         ->check(CLI::IsMember({"material", "environment", "light", "scene"}).description(""))
         ->type_name("material|environment|light|scene")
