@@ -64,6 +64,15 @@ std::string Padded(const std::string& text, std::size_t size)
     return padded;
 }
 
+// "d/d/.../d", depth folders deep.
+std::string Nested(std::size_t depth)
+{
+    std::string path = "d";
+    while (--depth > 0)
+        path += "/d";
+    return path;
+}
+
 const std::string kOutOfTexture = "problem m.asset:3: texture 'textures/t.asset' is not a path inside the library\n";
 const std::string kUnusable = "problem m.asset:3: texture 'textures/t.asset' cannot be used\n";
 
@@ -138,6 +147,13 @@ TEST(HostileLibraryTest, EachClassInAProcessOfItsOwn)
              f.Link(f.Path(""), "self"); // a loop, were links to folders followed
          },
          "", "", true},
+        {"folders nested 300 deep, read recursively",
+         [](const Fixture& f) {
+             f.Write(Nested(10) + "/x.asset", "kind: light\nname: X\n");
+             f.Write(Nested(300) + "/y.asset", "kind: light\nname: Y\n");
+         },
+         "problem " + Nested(256) + ":0: folders nested deeper than 255 levels\n", "asset " + Nested(10) + "/x.asset\n",
+         true},
         // Links that loop.
         {"a link to itself", [](const Fixture& f) { f.Link("loop.asset", "loop.asset"); },
          "problem loop.asset:0: a link that loops\n"},
