@@ -39,7 +39,9 @@ def check_json(schema_file, report):
         errors += [f"line {number}: {e.message}" for e in check.iter_errors(record)]
     kinds = [record.get("record") for record in records]
     if kinds.count("summary") != 1 or kinds[-1] != "summary":
-        return errors + ["the summary is not there once, last"]
+        errors.append("the summary is not there once, last")
+    if errors:
+        return errors  # the counts below assume valid records
     summary = records[-1]
     assets = [r for r in records if r["record"] == "asset"]
     outcomes = {o: sum(1 for r in assets if r["outcome"] == o) for o in ("translated", "failed", "skipped")}
