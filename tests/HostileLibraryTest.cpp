@@ -64,6 +64,15 @@ std::string Padded(const std::string& text, std::size_t size)
     return padded;
 }
 
+// "d/d/.../d", depth folders deep.
+std::string Nested(std::size_t depth)
+{
+    std::string path = "d";
+    while (--depth > 0)
+        path += "/d";
+    return path;
+}
+
 const std::string kOutOfTexture = "problem m.asset:3: texture 'textures/t.asset' is not a path inside the library\n";
 const std::string kUnusable = "problem m.asset:3: texture 'textures/t.asset' cannot be used\n";
 
@@ -138,6 +147,13 @@ TEST(HostileLibraryTest, EachClassInAProcessOfItsOwn)
              f.Link(f.Path(""), "self"); // a loop, were links to folders followed
          },
          "", "", true},
+        {"folders nested 300 deep, read recursively",
+         [](const Fixture& f) {
+             f.Write(Nested(10) + "/x.asset", "kind: light\nname: X\n");
+             f.Write(Nested(300) + "/y.asset", "kind: light\nname: Y\n");
+         },
+         "problem " + Nested(256) + ":0: folders nested deeper than 255 levels\n", "asset " + Nested(10) + "/x.asset\n",
+         true},
         // Links that loop.
         {"a link to itself", [](const Fixture& f) { f.Link("loop.asset", "loop.asset"); },
          "problem loop.asset:0: a link that loops\n"},
@@ -210,6 +226,61 @@ TEST(HostileLibraryTest, EachClassInAProcessOfItsOwn)
         }
     }
     close(master);
+}
+
+// The helper's report of a library opened recursively, its peak cut off;
+// environment (NAME=value) is added to the child's.
+std::string ReadRecursively(const std::vector<std::string>& before, const std::string& library,
+                            const std::vector<std::string>& environment = {})
+{
+    std::vector<std::string> argv = before;
+    argv.insert(argv.end(), {SornTest::Beside(SORN_TEST_LIBRARY_READER_NAME), "--recursive", library});
+    SornTest::ChildLimits limits;
+    limits.time = std::chrono::seconds(20);
+    limits.environment = environment;
+    const SornTest::ChildOutcome outcome = SornTest::RunChild(argv, limits);
+    EXPECT_EQ(SornTest::HowItEnded(outcome, limits), "");
+    return outcome.out.substr(0, outcome.out.rfind("peak "));
+}
+
+// The listing said "folder", and by the time it is opened the name is a link
+// out of the library: nothing behind the link is listed.
+TEST(HostileLibraryTest, FolderSwappedForALinkAfterItsListing)
+{
+    if (SornTest::kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's own readdir comes before the interposer";
+    const TempFolder library, outside;
+    library.Write("good.asset", "kind: light\nname: Good\n");
+    outside.Write("secret.asset", std::string("kind: light\nname: ") + kSecret + "\n");
+    fs::create_symlink(outside.Path(), library.Path("sub"));
+    const std::string out = ReadRecursively({}, library.Path(),
+                                            {"LD_PRELOAD=" + SornTest::Beside(SORN_TEST_INTERPOSER_NAME),
+                                             "SORN_TEST_SWAPPED=sub"});
+    EXPECT_EQ(out, "asset good.asset\n");
+}
+
+// A folder that is its parent again (a bind mount here, as a FUSE file system
+// may serve every folder with one inode): one fault, and the rest is read.
+TEST(HostileLibraryTest, FolderThatLoopsBackIsOneFault)
+{
+    const TempFolder library;
+    library.Write("good.asset", "kind: light\nname: Good\n");
+    library.Write("z.asset", "kind: light\nname: Z\n");
+    fs::create_directories(library.Path("sub/inner"));
+    library.Write("sub/inner/deep.asset", "kind: light\nname: Deep\n");
+    fs::create_directories(library.Path("sub/loop"));
+    // In a mount namespace of its own, so the mount goes with the child.
+    const std::vector<std::string> mount = {
+        "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+        "mount --bind \"$0\" \"$0/sub/loop\" && exec \"$@\"", library.Path()};
+    const SornTest::ChildOutcome probe =
+        SornTest::RunChild({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                            "mount --bind \"$0\" \"$0/sub/loop\"", library.Path()});
+    if (!probe.exited || probe.exitCode != 0)
+        GTEST_SKIP() << "no mount namespace here: " << probe.err;
+    EXPECT_EQ(ReadRecursively(mount, library.Path()),
+              "asset good.asset\nasset sub/inner/deep.asset\nasset z.asset\n"
+              "problem sub/loop:0: the same folder as one read before (a loop)\n");
 }
 
 } // namespace

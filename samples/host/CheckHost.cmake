@@ -15,6 +15,9 @@
 #   SAME_AS         other arguments whose report must be the same, but for its times
 #   INIT_CALLS      how often the test module's KelInitialize must have run; the
 #                   module appends a line per call to INIT_RECORD, a file the host is told of
+#   INPUT_FILE      the host's standard input (default: none)
+#   REPORT_CHECK    a command that checks the report the host wrote (check-report.py
+#                   with its arguments); it runs when the host ended with STATUS
 if("${STATUS}" STREQUAL "")
   set(STATUS 0)
 endif()
@@ -26,7 +29,11 @@ if(NOT "${INIT_CALLS}" STREQUAL "")
   file(REMOVE ${INIT_RECORD})
   set(ENV{SORN_TEST_INIT_RECORD} ${INIT_RECORD})
 endif()
-execute_process(COMMAND ${HOST} ${ARGS} RESULT_VARIABLE status ${output} ERROR_VARIABLE err)
+set(input)
+if(NOT "${INPUT_FILE}" STREQUAL "")
+  set(input INPUT_FILE ${INPUT_FILE})
+endif()
+execute_process(COMMAND ${HOST} ${ARGS} RESULT_VARIABLE status ${output} ERROR_VARIABLE err ${input})
 unset(ENV{SORN_TEST_INIT_RECORD})
 # Output read under an emulator may end its lines with CR LF.
 string(REPLACE "\r\n" "\n" out "${out}")
@@ -115,6 +122,13 @@ if(NOT "${SAME_AS}" STREQUAL "")
   without_times("${other}" other_report)
   if(NOT other_status STREQUAL status OR NOT this_report STREQUAL other_report)
     string(APPEND failures "the run with '${SAME_AS}' (status ${other_status}) reports otherwise:\n${other}\n")
+  endif()
+endif()
+
+if(NOT "${REPORT_CHECK}" STREQUAL "" AND status STREQUAL "${STATUS}")
+  execute_process(COMMAND ${REPORT_CHECK} RESULT_VARIABLE check_status ERROR_VARIABLE check_err)
+  if(NOT check_status EQUAL 0)
+    string(APPEND failures "the report does not hold (${check_status}):\n${check_err}")
   endif()
 endif()
 

@@ -15,6 +15,10 @@ namespace {
 // What parsing fills before the settings are taken from it.
 struct Storage {
     std::vector<std::string> paths;
+    std::string jobs = "1";
+    std::string format = "text";
+    bool json = false;
+    std::string shard = "1/1";
     bool noBackdrop = false;
     std::map<const Setting*, std::string> values;
     std::map<const Setting*, bool> switches;
@@ -32,12 +36,7 @@ const char* const kDescription =
 std::string Footer()
 {
     return "Reason codes (the reason of a failed or skipped asset):\n" + ReasonCodes() +
-           "\n"
-           "Exit status: 0 when every asset was read and reported (translations may fail),\n"
-           "1 when the asset library or a description cannot be read, 2 for a wrong\n"
-           "command line, 3 when the module folder is missing or the translation module\n"
-           "would not load, 4 with --strict when a translation failed, 5 when the report\n"
-           "cannot be written.";
+           "\nExit status (1 and 4 are findings; the others above 0, failures of the run itself):\n" + ExitStatuses();
 }
 
 // Option names as the host writes them: "--[no-]use-tarvo", a value's range
@@ -68,6 +67,24 @@ public:
     std::string make_usage(const CLI::App*, std::string) const override { return "\n"; }
 };
 
+// text as a whole number in base 10 from 0 to most; -1 when it is not one.
+long WholeNumber(const std::string& text, long most)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const long number = std::stol(text);
+    return number <= most ? number : -1;
+}
+
+// Empty when text is K/N, whole numbers in base 10 with 1 <= K <= N <= 1000000; else why not.
+std::string ShardError(const std::string& text)
+{
+    const std::size_t slash = text.find('/');
+    const long k = slash == std::string::npos ? -1 : WholeNumber(text.substr(0, slash), 1000000);
+    const long n = slash == std::string::npos ? -1 : WholeNumber(text.substr(slash + 1), 1000000);
+    return k >= 1 && n >= k ? std::string() : "'" + text + "' is not K/N with 1 <= K <= N <= 1000000";
+}
+
 void AddSettings(CLI::App& app, Storage& storage)
 {
     const Kel::Sorn::TranslationOptions defaults;
@@ -96,14 +113,41 @@ void AddSettings(CLI::App& app, Storage& storage)
 void AddFlags(CLI::App& app, CommandLine& line, Storage& storage)
 {
     app.add_flag("--strict", line.strict, "exit 4 when any translation failed");
-    app.add_flag("--json", line.json, "JSON Lines on standard output: a record per asset, then a summary");
-    app.add_flag("--recursive", line.recursive, "read descriptions in subfolders too");
+    app.add_option("--format", storage.format,
+                   "text (the default), json (JSON Lines: a record per fault and per asset, then a summary), "
+                   "sarif (SARIF 2.1.0: a result per fault and per failed translation) or junit (JUnit XML: "
+                   "a test case per asset)")
+        ->check(CLI::IsMember({"text", "json", "sarif", "junit"}).description(""))
+        ->type_name("text|json|sarif|junit");
+    app.add_flag("--json", storage.json, "the same as --format json");
+    app.add_option("-o,--output", line.output,
+                   "write the report to this file, through a temporary file renamed into place once the "
+                   "report is whole; default: standard output")
+        ->type_name("<file>");
+    app.add_option("--files-from", line.filesFrom,
+                   "check the descriptions listed in this file, one path a line ('-': standard input), "
+                   "as if named after the folders")
+        ->type_name("<file>");
+    app.add_option("--shard", storage.shard,
+                   "check only shard K of N, a split of the library by the descriptions' paths that every "
+                   "run makes alike: the N shards together are the whole run")
+        ->check(CLI::Validator([](std::string& value) { return ShardError(value); }, ""))
+        ->type_name("<K/N>");
+    app.add_flag("--quiet", line.quiet, "report only faults, failed translations and the summary");
+    app.add_flag("--recursive", line.recursive,
+                 "read descriptions in subfolders too, never through a link; a folder met again is one fault");
     app.add_option("--kind", line.kinds, "translate only assets of this kind (repeatable)")
         ->check(CLI::IsMember({"material", "environment", "light", "scene"}).description(""))
         ->type_name("material|environment|light|scene")
         ->allow_extra_args(false); // each --kind one kind, so a path after it stays a path
-    app.add_option("-j,--jobs", line.jobs, "translating threads, each with a device and translator of its own; 0: one per core; default 1")
-        ->check(CLI::Range(0, 256).description(""))
+    // Read as text and parsed in base 10 here: CLI11 would take 010 as octal and 0x10 as hexadecimal.
+    app.add_option("-j,--jobs", storage.jobs, "translating threads, each with a device and translator of its own; 0: one per core; default 1")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return WholeNumber(value, 256) < 0 ? "'" + value + "' is not a whole number from 0 to 256"
+                                                   : std::string();
+            },
+            ""))
         ->type_name("<0..256>");
     app.add_flag("--no-backdrop", storage.noBackdrop, "environments light the scene but show no backdrop");
     app.add_flag("--version", line.version, "the library's and the module's versions and the module's path");
@@ -169,6 +213,10 @@ bool TakePaths(const Storage& storage, CommandLine& line, std::string& error)
 {
     std::vector<std::string> folders;
     for (const std::string& path : storage.paths) {
+        if (path.empty()) {
+            error = "an empty argument where a folder or a description was expected (an unset variable?; see --help)";
+            return false;
+        }
         const bool description = path.size() > 6 && path.compare(path.size() - 6, 6, ".asset") == 0;
         (description ? line.assetFiles : folders).push_back(path);
     }
@@ -226,6 +274,22 @@ Parsed ParseCommandLine(int argc, const char* const* argv, CommandLine& line, st
                                                                 : storage.values[setting]);
     }
     line.backdrop = !storage.noBackdrop;
+    line.jobs = static_cast<int>(WholeNumber(storage.jobs, 256));
+    const std::size_t slash = storage.shard.find('/');
+    line.shard = static_cast<unsigned>(WholeNumber(storage.shard.substr(0, slash), 1000000));
+    line.shards = static_cast<unsigned>(WholeNumber(storage.shard.substr(slash + 1), 1000000));
+    if (storage.format == "json")
+        line.format = Format::Json;
+    else if (storage.format == "sarif")
+        line.format = Format::Sarif;
+    else if (storage.format == "junit")
+        line.format = Format::Junit;
+    if (storage.json && line.format != Format::Text && line.format != Format::Json) {
+        text = "--json and --format " + storage.format + " ask for two formats (see --help)";
+        return Parsed::Error;
+    }
+    if (storage.json)
+        line.format = Format::Json;
     return TakePaths(storage, line, text) ? Parsed::Run : Parsed::Error;
 }
 

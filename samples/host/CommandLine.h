@@ -9,6 +9,9 @@
 
 namespace SornHost {
 
+/// The report's format: text for a person, JSON Lines, SARIF 2.1.0, JUnit XML.
+enum class Format { Text, Json, Sarif, Junit };
+
 struct CommandLine {
     std::string libraryFolder;           // empty: the shipped sample library
     std::string moduleFolder;            // empty: the sample module
@@ -16,7 +19,12 @@ struct CommandLine {
     std::vector<std::string> kinds;      // empty: every kind
     bool backdrop = true;                // the flag of every environment-scene translation
     bool strict = false;                 // a failed translation fails the run
-    bool json = false;                   // JSON Lines instead of text
+    Format format = Format::Text;        // --json is Format::Json
+    std::string output;                  // -o: the report's file; empty: standard output
+    std::string filesFrom;               // a list of descriptions, one a line; "-": standard input
+    unsigned shard = 1;                  // --shard K/N: this run checks shard K (from 1) of N
+    unsigned shards = 1;
+    bool quiet = false;                  // faults, failures and the summary only
     bool recursive = false;              // descriptions in subfolders too
     bool version = false;
     int jobs = 1;                        // translating threads; 0: one per core

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,8 @@
 #include "KelSorn/samples/host/ModuleCheck.h"
 #include "KelSorn/samples/host/Output.h"
 #include "KelSorn/samples/host/Report.h"
+#include "KelSorn/samples/host/ReportFile.h"
+#include "KelSorn/samples/host/Selection.h"
 #include "KelSorn/standins/assets/AssetFolder.h"
 #include "KelSorn/standins/devices/PluginFolders.h"
 #include "KelSorn/standins/devices/VirtualDevice.h"
@@ -36,9 +40,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using norvane::platform::assets::Asset;
-using Assets = std::vector<std::unique_ptr<Asset>>;
+using SornHost::Assets;
 
-enum Exit { kOk = 0, kLibraryError = 1, kUsageError = 2, kModuleError = 3, kFailedStrict = 4, kWriteError = 5 };
+// Findings (1, 4) apart from the tool's own failures (2, 3, 5, 6, 7); --help lists them.
+enum Exit {
+    kOk = 0,
+    kFaults = 1,
+    kUsageError = 2,
+    kModuleError = 3,
+    kFailedStrict = 4,
+    kWriteError = 5,
+    kLibraryError = 6,
+    kHostError = 7,
+};
+
+// Says on standard error that short of the asked threads could not start
+// (the calling thread stands in for a pool none of whose threads started).
+void ThreadsShort(std::size_t short_, std::size_t asked, const char* what)
+{
+    std::cerr << "sorn-host: " << short_ << " of " << asked << " " << what
+              << " threads could not start; the run went on with " << asked - short_ << '\n';
+}
 
 // Libraries at least this large show progress on a terminal.
 constexpr std::size_t kProgressFrom = 1000;
@@ -94,6 +116,7 @@ struct Worker {
     Worker(const SornHost::CommandLine& line, const SornHost::ModuleCheck& module, const SornHost::Printer& printer,
            bool withToolkit)
         : printer(printer),
+          quiet(line.quiet),
           translator(device),
           report(device, translator, module, line.backdrop, withToolkit,
                  norvane::platform::assets::Library::Root())
@@ -106,62 +129,40 @@ struct Worker {
     void Check(Asset& asset, Batch& batch)
     {
         const SornHost::AssetRecord record = report.Translate(asset);
-        batch.text += printer.Format(record);
+        if (!quiet || record.outcome == SornHost::Outcome::Failed)
+            batch.text += printer.Format(record);
         batch.totals.Add(record);
         ++batch.assets;
     }
 
     const SornHost::Printer& printer;
+    const bool quiet; // only failed translations are reported
     Kel::Devices::VirtualDevice device;
     Kel::Sorn::SornAssetTranslator translator;
     SornHost::Report report;
 };
 
-// Keeps only the assets the command line selects; false, with error, when a
-// named description is not one of the library's.
-bool Select(const SornHost::CommandLine& line, Assets& assets, std::string& error)
-{
-    std::vector<fs::path> files;
-    for (const std::string& name : line.assetFiles) {
-        std::error_code failure;
-        const fs::path file = fs::canonical(fs::u8path(name), failure);
-        const bool known = !failure && std::any_of(assets.begin(), assets.end(), [&](const auto& asset) {
-            return fs::equivalent(fs::u8path(asset->File()), file, failure);
-        });
-        if (!known) {
-            error = "'" + name + "' is not a description of the asset library";
-            return false;
-        }
-        files.push_back(file);
-    }
-    const auto unselected = [&](const std::unique_ptr<Asset>& asset) {
-        if (!line.kinds.empty() && std::find(line.kinds.begin(), line.kinds.end(), asset->Kind()) == line.kinds.end())
-            return true;
-        std::error_code failure;
-        return !files.empty() && std::none_of(files.begin(), files.end(), [&](const fs::path& file) {
-            return fs::equivalent(fs::u8path(asset->File()), file, failure);
-        });
-    };
-    assets.erase(std::remove_if(assets.begin(), assets.end(), unselected), assets.end());
-    return true;
-}
-
-// Translates assets on workers.size() threads and hands what came of them to
+// Translates assets on one thread per worker and hands what came of them to
 // print in the library's order, on this thread: asset by asset with one
 // thread, else in runs of kRun. Stops early once print answers false. With
 // several threads, each frees the assets it translated and, at its end, its
-// worker, so that tearing down does not wait on one thread either.
-void TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
-                  const std::function<bool(const Batch&)>& print)
+// worker, so that tearing down does not wait on one thread either. A thread
+// that cannot start (a thread limit) leaves its runs to those that did, or,
+// when none did, to this thread. Answers how many threads did not start.
+std::size_t TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
+                         const std::function<bool(const Batch&)>& print)
 {
-    if (workers.size() == 1) {
+    const auto alone = [&] {
         for (const auto& asset : assets) {
             Batch batch;
             workers[0]->Check(*asset, batch);
             if (!print(batch))
                 return;
         }
-        return;
+    };
+    if (workers.size() == 1) {
+        alone();
+        return 0;
     }
     const std::size_t runs = (assets.size() + kRun - 1) / kRun;
     // Threads run at most this many runs ahead of the report, so text waiting
@@ -175,26 +176,34 @@ void TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
     bool stop = false;
     std::atomic<std::size_t> next{0};    // the next run to claim
     std::vector<std::thread> threads;
-    for (auto& worker : workers) {
-        threads.emplace_back([&, &checker = worker] {
-            for (std::size_t run = next++; run < runs; run = next++) {
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    room.wait(lock, [&] { return stop || run < printed + window; });
-                    if (stop)
-                        break;
+    threads.reserve(workers.size());
+    try {
+        for (auto& worker : workers) {
+            threads.emplace_back([&, &checker = worker] {
+                for (std::size_t run = next++; run < runs; run = next++) {
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        room.wait(lock, [&] { return stop || run < printed + window; });
+                        if (stop)
+                            break;
+                    }
+                    auto batch = std::make_unique<Batch>();
+                    for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun); ++index) {
+                        checker->Check(*assets[index], *batch);
+                        assets[index].reset(); // each element is this thread's alone
+                    }
+                    std::lock_guard<std::mutex> lock(mutex);
+                    batches[run] = std::move(batch);
+                    ready.notify_all();
                 }
-                auto batch = std::make_unique<Batch>();
-                for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun); ++index) {
-                    checker->Check(*assets[index], *batch);
-                    assets[index].reset(); // each element is this thread's alone
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                batches[run] = std::move(batch);
-                ready.notify_all();
-            }
-            checker.reset();
-        });
+                checker.reset();
+            });
+        }
+    } catch (const std::system_error&) {
+        if (threads.empty()) {
+            alone();
+            return workers.size() - 1; // this thread stood in for the first
+        }
     }
     for (std::size_t run = 0; run < runs; ++run) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -211,6 +220,7 @@ void TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
     }
     for (auto& thread : threads)
         thread.join();
+    return workers.size() - threads.size();
 }
 
 // "2.7" from "KelMirel-2_7.dll": the module's file name carries the contract's version.
@@ -274,15 +284,24 @@ int Run(int argc, char** argv)
     openSettings.recursive = line.recursive;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     openSettings.threads = line.jobs == 0 ? cores : static_cast<unsigned>(line.jobs);
-    if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error))
+    norvane::platform::assets::Library::OpenStats openStats;
+    if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error, &openStats))
         return Fail(kLibraryError, error);
+    if (openStats.threadsNotStarted > 0)
+        ThreadsShort(openStats.threadsNotStarted, openSettings.threads, "reading");
     const double readMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!Select(line, assets, error))
+    std::vector<std::string> files = line.assetFiles;
+    if (!line.filesFrom.empty() && !SornHost::ReadFileList(line.filesFrom, files, error))
+        return Fail(kLibraryError, error);
+    const std::string root = norvane::platform::assets::Library::Root();
+    if (!SornHost::Select(line, files, root, assets, problems, error))
         return Fail(kLibraryError, error);
     if (assets.empty() && problems.empty())
         return Fail(kLibraryError, "no asset descriptions (*.asset) in '" + libraryFolder + "'" +
                                        (line.kinds.empty() ? "" : " of the kinds asked for"));
+    // After the check above: a shard may be empty, and its run is still whole.
+    SornHost::KeepShard(line.shard, line.shards, root, assets, problems);
     OrderByKind(assets);
 
     Kel::Devices::Sys::SetPluginFolders({moduleFolder});
@@ -291,7 +310,14 @@ int Run(int argc, char** argv)
     // The toolkit keeps one record for the process: it tells one translator's calls only.
     const bool withToolkit = jobs == 1;
     SornHost::ModuleCheck module(moduleFolder);
-    const std::unique_ptr<SornHost::Printer> printer = SornHost::MakePrinter(std::cout, line.json);
+    std::optional<SornHost::ReportFile> reportFile;
+    if (!line.output.empty()) {
+        reportFile.emplace(line.output);
+        if (!reportFile->Open(error))
+            return Fail(kWriteError, error);
+    }
+    std::ostream& out = reportFile ? reportFile->Stream() : std::cout;
+    const std::unique_ptr<SornHost::Printer> printer = SornHost::MakePrinter(out, line.format);
     std::vector<std::unique_ptr<Worker>> workers;
     while (workers.size() < jobs)
         workers.push_back(std::make_unique<Worker>(line, module, *printer, withToolkit));
@@ -303,15 +329,16 @@ int Run(int argc, char** argv)
     info.options = SornHost::DescribeChanges(workers[0]->translator.Options());
     info.jobs = static_cast<int>(jobs);
     info.readMilliseconds = readMilliseconds;
+    info.strict = line.strict;
 
     printer->Begin(info);
     SornHost::Totals totals;
     for (const auto& problem : problems)
-        printer->Problem(problem.file, problem.line, problem.message);
+        printer->Problem(problem.rawFile, problem.line, problem.message);
     totals.problems = static_cast<int>(problems.size());
     const bool progress = assets.size() >= kProgressFrom && StderrIsTerminal();
     std::size_t done = 0;
-    TranslateAll(assets, workers, [&](const Batch& batch) {
+    const std::size_t notStarted = TranslateAll(assets, workers, [&](const Batch& batch) {
         printer->Write(batch.text);
         totals.Add(batch.totals);
         const std::size_t step = std::max<std::size_t>(1, assets.size() / 100);
@@ -319,23 +346,26 @@ int Run(int argc, char** argv)
         done += batch.assets;
         if (progress && shown)
             std::cerr << '\r' << done << " of " << assets.size() << " assets checked" << std::flush;
-        return static_cast<bool>(std::cout);
+        return static_cast<bool>(out);
     });
     if (progress)
         std::cerr << "\r\033[K" << std::flush;
+    if (notStarted > 0)
+        ThreadsShort(notStarted, jobs, "translating");
+    info.jobs = static_cast<int>(std::max<std::size_t>(1, jobs - notStarted));
     totals.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (totals.failed > 0)
         info.moduleFailure = module.LoadFailure(); // asked only once a translation needed the module
     printer->Summary(info, totals);
-    std::cout.flush();
-    if (!std::cout)
-        return Fail(kWriteError, "cannot write the report to standard output");
+    out.flush();
+    if (reportFile ? !reportFile->Commit(error) : !std::cout)
+        return Fail(kWriteError, reportFile ? error : "cannot write the report to standard output");
 
     if (totals.failed > 0 && !module.LoadFailure().empty())
         return Fail(kModuleError, "the translation module would not load: " + module.LoadFailure());
     if (!problems.empty())
-        return Fail(kLibraryError, SornHost::Count(totals.problems, "fault") + " in the library's descriptions");
+        return Fail(kFaults, SornHost::Count(totals.problems, "fault") + " in the library's descriptions");
     if (line.strict && totals.failed > 0)
         return Fail(kFailedStrict, SornHost::Count(totals.failed, "translation") + " failed");
     return kOk;
@@ -345,11 +375,18 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#if !defined(_WIN32)
+    // A reader that went away (`| head`) or a file size limit makes a write
+    // fail, and the run exits with the status of a report that cannot be
+    // written (removing a half-written -o file), not by SIGPIPE or SIGXFSZ.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
         return Run(argc, argv);
     } catch (const std::exception& exception) {
-        return Fail(kLibraryError, exception.what());
+        return Fail(kHostError, std::string("the host failed: ") + exception.what());
     } catch (...) {
-        return Fail(kLibraryError, "unexpected failure");
+        return Fail(kHostError, "the host failed");
     }
 }

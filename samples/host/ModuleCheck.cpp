@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/os/Unicode.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
@@ -124,15 +125,17 @@ const char* ModuleCheck::FirstMissing(Kel::Devices::IPluginHandler& handler, Kel
     return missing;
 }
 
-bool ModuleCheck::HasFunction(Kind kind, const std::string& key) const
+ModuleCheck::Lookup ModuleCheck::FindFunction(Kind kind, const std::string& key) const
 {
     if (!LoadFailure().empty())
-        return false;
+        return Lookup::None;
     // A getter the module lacks stays null (the module then did not load either).
-    return Kel::Sorn::VisitKind(kind, [&](auto each) {
+    Kel::Sorn::PeerCalls call;
+    const bool found = Kel::Sorn::VisitKind(kind, [&](auto each) {
         const GetterOf<each> getter = mGetters.At<each>();
-        return getter && getter(key.c_str()) != nullptr;
+        return getter && call(getter, key.c_str()) != nullptr;
     });
+    return call.Threw() ? Lookup::Threw : found ? Lookup::Found : Lookup::None;
 }
 
 } // namespace SornHost

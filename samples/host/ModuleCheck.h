@@ -27,9 +27,11 @@ public:
     /// library. Asks on the first call only, after a translator tried to load
     /// the module; never initialises it. Safe from several threads.
     const std::string& LoadFailure() const;
-    /// Whether the module's getter of kind answers a function for key. False
-    /// when the module did not load. Safe from several threads.
-    bool HasFunction(Kind kind, const std::string& key) const;
+    /// What the module's getter of kind answers for key.
+    enum class Lookup { Found, None, Threw };
+    /// Asks the module's getter of kind for key, guarded: a getter that throws
+    /// answers Threw. None when the module did not load. Safe from several threads.
+    Lookup FindFunction(Kind kind, const std::string& key) const;
 
     ModuleCheck(const ModuleCheck&) = delete;
     ModuleCheck& operator=(const ModuleCheck&) = delete;

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
+
+#include "KelSorn/samples/host/Text.h"
 
 namespace SornHost {
 
@@ -12,10 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-const struct {
-    const char* code;
-    const char* meaning;
-} kReasons[] = {
+const std::vector<ReasonCode> kReasons = {
     {"no-implementation-list", "the material has no implementation list"},
     {"no-implementation-entry", "its list has no ImplementationKel entry"},
     {"bindings-outside-library", "the entry's bindings document is not a path inside the library"},
@@ -23,8 +23,21 @@ const struct {
     {"bindings-unreadable", "the bindings document cannot be read or has no bindings/desc element"},
     {"module-not-loaded", "the translation module did not load (the summary says why)"},
     {"no-function", "the module has no translation function for the asset's key"},
+    {"getter-threw", "the module's getter threw when asked for the asset's key"},
     {"function-answered-null", "the module's function for the key answered nothing"},
     {"not-translatable", "a kind that is not translated by itself (texture assets); skipped"},
+};
+
+// As README.md and docs/sorn-host.md list them, line for line (a test compares).
+const char* const kExitStatuses[] = {
+    "every selected description was read and the report written (translations may fail)",
+    "faults in the selected descriptions: each is in the report",
+    "a wrong command line",
+    "the module folder is missing or the translation module would not load",
+    "with --strict: a translation failed",
+    "the report cannot be written (a closed pipe, a full disk, an -o file that cannot be made)",
+    "the asset library cannot be read: its folder is missing or cannot be listed, a named file is not one of its descriptions, a list of files cannot be read, or it holds no description",
+    "the host itself failed (out of memory, an unexpected error)",
 };
 
 std::string Milliseconds(double value)
@@ -32,29 +45,6 @@ std::string Milliseconds(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.3f ms", value);
     return text;
-}
-
-// Text from files and modules as a terminal may show it: control bytes (C0,
-// DEL, and C1 in UTF-8) as \xNN, so a name cannot move the cursor or recolour
-// the screen.
-std::string Printable(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const auto byte = static_cast<unsigned char>(text[index]);
-        const auto following = index + 1 < text.size() ? static_cast<unsigned char>(text[index + 1]) : 0;
-        const bool c1 = byte == 0xC2 && following >= 0x80 && following <= 0x9F;
-        if (byte >= 0x20 && byte != 0x7F && !c1) {
-            out += text[index];
-            continue;
-        }
-        char escaped[16];
-        std::snprintf(escaped, sizeof escaped, c1 ? "\\xC2\\x%02X" : "\\x%02X", c1 ? following : byte);
-        out += escaped;
-        index += c1 ? 1 : 0;
-    }
-    return out;
 }
 
 // "  label       text\n": the text report's line under an asset.
@@ -124,6 +114,18 @@ public:
 
 };
 
+// Names are bytes: each is written as AsUtf8 spells it, and one that is not
+// UTF-8 also as its bytes in hex, in a field of its own (<field>_hex), so that
+// no two files share a spelling. Prose (messages) is written as AsUtf8 spells it.
+void Name(json& record, const char* field, const std::string& bytes)
+{
+    record[field] = AsUtf8(bytes);
+    if (!IsUtf8(bytes))
+        record[std::string(field) + "_hex"] = Hex(bytes);
+}
+
+json Prose(const std::string& text) { return text.empty() ? json() : json(AsUtf8(text)); }
+
 class JsonPrinter final : public Printer {
 public:
     explicit JsonPrinter(std::ostream& out) : Printer(out) {}
@@ -132,59 +134,64 @@ public:
 
     void Problem(const std::string& file, std::uint64_t line, const std::string& message) override
     {
-        mOut << Dump({{"record", "problem"}, {"file", file}, {"line", line}, {"message", message}});
+        json record = {{"record", "problem"}, {"schema", kJsonSchemaVersion}, {"line", line}, {"message", AsUtf8(message)}};
+        Name(record, "file", file);
+        mOut << Dump(record);
     }
 
     std::string Format(const AssetRecord& record) const override
     {
         json holds = json::array();
         for (const auto& [label, text] : record.holds)
-            holds.push_back({{"what", label}, {"text", text}});
+            holds.push_back({{"what", label}, {"text", AsUtf8(text)}});
         json textures = json::array();
         for (const Texture& texture : record.textures)
             textures.push_back({{"width", texture.width},
                                 {"height", texture.height},
-                                {"label", texture.label},
+                                {"label", AsUtf8(texture.label)},
                                 {"procedural", texture.proceduralKept ? "kept" : "detached"}});
-        return Dump({{"record", "asset"},
-               {"file", record.file},
-               {"kind", record.kind},
-               {"name", record.name},
-               {"key", record.key},
-               {"outcome", OutcomeName(record.outcome)},
-               {"reason", record.reason.empty() ? json() : json(record.reason)},
-               {"message", record.reasonText.empty() ? json() : json(record.reasonText)},
-               {"holds", holds},
-               {"textures", textures},
-               {"toolkit", record.toolkit},
-               {"milliseconds", record.milliseconds}});
+        json toolkit = json::array();
+        for (const std::string& line : record.toolkit)
+            toolkit.push_back(AsUtf8(line));
+        json out = {{"record", "asset"},
+                    {"schema", kJsonSchemaVersion},
+                    {"kind", AsUtf8(record.kind)},
+                    {"outcome", OutcomeName(record.outcome)},
+                    {"reason", record.reason.empty() ? json() : json(record.reason)},
+                    {"message", Prose(record.reasonText)},
+                    {"holds", holds},
+                    {"textures", textures},
+                    {"toolkit", toolkit},
+                    {"milliseconds", record.milliseconds}};
+        Name(out, "file", record.file);
+        Name(out, "name", record.name);
+        Name(out, "key", record.key);
+        return Dump(out);
     }
 
     void Summary(const RunInfo& info, const Totals& totals) override
     {
-        mOut << Dump({{"record", "summary"},
-               {"library", info.library},
-               {"module_folder", info.moduleFolder},
-               {"module_failure", info.moduleFailure.empty() ? json() : json(info.moduleFailure)},
-               {"options", info.options},
-               {"jobs", info.jobs},
-               {"assets", totals.assets},
-               {"translated", totals.translated},
-               {"failed", totals.failed},
-               {"skipped", totals.skipped},
-               {"problems", totals.problems},
-               {"textures", totals.textures},
-               {"detached", totals.detached},
-               {"milliseconds", totals.milliseconds},
-               {"read_milliseconds", info.readMilliseconds}});
+        json record = {{"record", "summary"},
+                       {"schema", kJsonSchemaVersion},
+                       {"module_failure", Prose(info.moduleFailure)},
+                       {"options", AsUtf8(info.options)},
+                       {"jobs", info.jobs},
+                       {"assets", totals.assets},
+                       {"translated", totals.translated},
+                       {"failed", totals.failed},
+                       {"skipped", totals.skipped},
+                       {"problems", totals.problems},
+                       {"textures", totals.textures},
+                       {"detached", totals.detached},
+                       {"milliseconds", totals.milliseconds},
+                       {"read_milliseconds", info.readMilliseconds}};
+        Name(record, "library", info.library);
+        Name(record, "module_folder", info.moduleFolder);
+        mOut << Dump(record);
     }
 
 private:
-    // Names come from files: bytes that are not UTF-8 become U+FFFD rather than failing the record.
-    static std::string Dump(const json& record)
-    {
-        return record.dump(-1, ' ', false, json::error_handler_t::replace) + '\n';
-    }
+    static std::string Dump(const json& record) { return record.dump() + '\n'; }
 };
 
 } // namespace
@@ -216,12 +223,22 @@ void Totals::Add(const Totals& other)
     detached += other.detached;
 }
 
-std::unique_ptr<Printer> MakePrinter(std::ostream& out, bool json)
+std::unique_ptr<Printer> MakePrinter(std::ostream& out, Format format)
 {
-    if (json)
+    switch (format) {
+    case Format::Json:
         return std::make_unique<JsonPrinter>(out);
+    case Format::Sarif:
+        return MakeSarifPrinter(out);
+    case Format::Junit:
+        return MakeJunitPrinter(out);
+    case Format::Text:
+        break;
+    }
     return std::make_unique<TextPrinter>(out);
 }
+
+const std::vector<ReasonCode>& ReasonCodeList() { return kReasons; }
 
 std::string Count(long long count, const std::string& noun)
 {
@@ -236,6 +253,14 @@ std::string ReasonCodes()
         code.resize(28, ' ');
         text += code + reason.meaning + "\n";
     }
+    return text;
+}
+
+std::string ExitStatuses()
+{
+    std::string text;
+    for (std::size_t status = 0; status < std::size(kExitStatuses); ++status)
+        text += "  " + std::to_string(status) + "  " + kExitStatuses[status] + "\n";
     return text;
 }
 

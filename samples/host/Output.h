@@ -5,7 +5,9 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "KelSorn/samples/host/CommandLine.h"
 #include "KelSorn/samples/host/Report.h"
 
 namespace SornHost {
@@ -19,7 +21,12 @@ struct RunInfo {
     std::string options;       // the settings that differ from their defaults
     int jobs = 1;
     double readMilliseconds = 0; // opening the library, until every description was read
+    bool strict = false;         // failed translations fail the run
 };
+
+/// The version of the report's JSON records (docs/sorn-host-report.schema.json),
+/// carried by every record; raised when a field changes meaning or goes.
+constexpr int kJsonSchemaVersion = 1;
 
 /// Counts for the summary.
 struct Totals {
@@ -45,12 +52,12 @@ public:
     /// Before anything else.
     virtual void Begin(const RunInfo& info) = 0;
     /// A description that could not be read, with the line that stopped it (0: the file as a whole).
-    /// file is relative to the library; message is escaped already.
+    /// file is relative to the library, as its bytes; message is escaped already.
     virtual void Problem(const std::string& file, std::uint64_t line, const std::string& message) = 0;
     /// The report's text for one asset; safe from several threads (it writes nothing).
     virtual std::string Format(const AssetRecord& record) const = 0;
-    /// Writes what Format answered.
-    void Write(const std::string& text);
+    /// Writes what Format answered, in the library's order.
+    virtual void Write(const std::string& text);
     /// Last.
     virtual void Summary(const RunInfo& info, const Totals& totals) = 0;
 
@@ -58,13 +65,29 @@ protected:
     std::ostream& mOut;
 };
 
-/// A printer writing to out: JSON Lines when json, else text.
-std::unique_ptr<Printer> MakePrinter(std::ostream& out, bool json);
+/// A printer of format writing to out.
+std::unique_ptr<Printer> MakePrinter(std::ostream& out, Format format);
+/// The SARIF and JUnit printers (Sarif.cpp, Junit.cpp).
+std::unique_ptr<Printer> MakeSarifPrinter(std::ostream& out);
+std::unique_ptr<Printer> MakeJunitPrinter(std::ostream& out);
+
+/// A reason code of the report and what it means.
+struct ReasonCode {
+    const char* code;
+    const char* meaning;
+};
+/// Every reason code, in the order --help lists them.
+const std::vector<ReasonCode>& ReasonCodeList();
+/// The reason of a fault in a description, as SARIF and JUnit name it.
+constexpr const char* kFaultCode = "description-fault";
 
 /// "1 asset", "2 assets".
 std::string Count(long long count, const std::string& noun);
 
 /// The reason codes of the report, each with what it means, for --help.
 std::string ReasonCodes();
+
+/// The exit statuses, each with what it means, for --help: "  N  meaning" a line.
+std::string ExitStatuses();
 
 } // namespace SornHost

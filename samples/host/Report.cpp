@@ -224,7 +224,12 @@ void Report::ModuleReason(AssetRecord& record, Kind kind, const std::string& key
 {
     if (!mModule.LoadFailure().empty())
         return Fail(record, "module-not-loaded", prefix + "the translation module did not load");
-    if (!mModule.HasFunction(kind, key))
+    const ModuleCheck::Lookup lookup = mModule.FindFunction(kind, key);
+    if (lookup == ModuleCheck::Lookup::Threw)
+        return Fail(record, "getter-threw",
+                    prefix + "the module's " + KindLabel(kind) + " getter threw when asked for " + keyName + " " +
+                        Quoted(key));
+    if (lookup == ModuleCheck::Lookup::None)
         return Fail(record, "no-function",
                     prefix + "the module has no " + KindLabel(kind) + " function for " + keyName + " " + Quoted(key));
     Fail(record, "function-answered-null",

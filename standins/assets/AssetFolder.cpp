@@ -16,6 +16,9 @@
 
 #if !defined(_WIN32)
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -179,7 +182,7 @@ public:
                     List(finding.texture->file, finding.texture->reading, problems);
             }
             if (mListed.emplace(file, finding.line, finding.what).second)
-                problems.push_back({Escaped(file, 4096), finding.line, finding.what});
+                problems.push_back({Escaped(file, 4096), finding.line, finding.what, file});
         }
     }
 
@@ -308,8 +311,9 @@ private:
 
 // Calls work(i) for every i below count on threads threads (the calling
 // thread one of them), each claiming runs of indices; the first exception
-// stops the others at their next run and is thrown here.
-void ForEachIndex(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work)
+// stops the others at their next run and is thrown here. A thread that cannot
+// start leaves its share to those that did: answers how many did not start.
+unsigned ForEachIndex(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work)
 {
     // Indices a thread claims at once: enough that threads seldom meet on the counter.
     constexpr std::size_t kRun = 32;
@@ -328,16 +332,22 @@ void ForEachIndex(std::size_t count, unsigned threads, const std::function<void(
                 failure = std::current_exception();
         }
     };
-    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), (count + kRun - 1) / kRun);
+    const std::size_t runs = (count + kRun - 1) / kRun;
+    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(runs, 1)) - 1;
     std::vector<std::thread> pool;
     pool.reserve(helpers);
-    for (std::size_t i = 1; i < helpers; ++i)
-        pool.emplace_back(claim);
+    try {
+        while (pool.size() < helpers)
+            pool.emplace_back(claim);
+    } catch (const std::system_error&) {
+        // A thread limit: go on with the threads that started.
+    }
     claim();
     for (std::thread& thread : pool)
         thread.join();
     if (failure)
         std::rethrow_exception(failure);
+    return static_cast<unsigned>(helpers - pool.size());
 }
 
 // Whether a file name has the extension ".asset" (a name that is only ".asset" has none).
@@ -355,24 +365,106 @@ struct Entry {
     EntryType type;
 };
 
-// The entries of folder that may matter (only descriptions' names unless
-// recursive), in listing order, each with its type when the listing tells it
-// without a further look; false when the folder cannot be listed to its end.
-bool ListFolder(const std::string& folder, bool recursive, std::vector<Entry>& entries)
-{
+// Folders nested deeper than this are a fault: each level below the root
+// holds a descriptor while it is read.
+constexpr std::size_t kMaxDepth = 255;
+
 #if defined(_WIN32)
+// A folder being listed, by path: the Windows listing never follows a link.
+struct Folder {
+    std::string path;
+    bool Open(const Folder& parent, const std::string& name, std::string& fault)
+    {
+        path = parent.path + "/" + name;
+        std::error_code failure;
+        const fs::file_type type = fs::symlink_status(fs::u8path(path), failure).type();
+        if (!failure && type == fs::file_type::directory)
+            return true;
+        fault = failure ? "folder cannot be listed" : std::string();
+        return false;
+    }
+};
+
+bool OpenRoot(const std::string& root, Folder& folder)
+{
+    folder.path = root;
+    return true;
+}
+
+bool ListFolder(Folder& folder, bool recursive, std::vector<Entry>& entries)
+{
     std::error_code failure;
-    fs::directory_iterator entry(fs::u8path(folder), failure), end;
+    fs::directory_iterator entry(fs::u8path(folder.path), failure), end;
     for (; !failure && entry != end; entry.increment(failure)) {
         std::string name = entry->path().filename().u8string();
         if (recursive || IsDescriptionName(name))
             entries.push_back({std::move(name), EntryType::Unknown});
     }
     return !failure;
+}
+
+EntryType TypeOf(const Folder& folder, const std::string& name, std::error_code& failure)
+{
+    const fs::file_type type = fs::symlink_status(fs::u8path(folder.path + "/" + name), failure).type();
+    return type == fs::file_type::directory ? EntryType::Folder : EntryType::Other;
+}
 #else
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
-    if (!listing)
+// A folder being listed, held open: its subfolders are opened relative to it,
+// never by a path walked again, so a name swapped for a link after the
+// listing cannot lead out of the library. Which folder it is (device and
+// inode) tells a folder met again.
+class Folder {
+public:
+    Folder() = default;
+    ~Folder()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    int Descriptor() const { return mDescriptor; }
+    /// Takes fd (closed with this); false when it is no open folder.
+    bool Take(int fd)
+    {
+        mDescriptor = fd;
+        struct stat status {};
+        if (fd < 0 || fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))
+            return false;
+        identity = {status.st_dev, status.st_ino};
+        return true;
+    }
+    // False with fault empty when name is no folder now (a link, a file).
+    bool Open(const Folder& parent, const std::string& name, std::string& fault)
+    {
+        if (Take(openat(parent.Descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)))
+            return true;
+        fault = errno == ELOOP || errno == ENOTDIR ? std::string() : "folder cannot be listed";
         return false;
+    }
+
+    std::pair<std::uint64_t, std::uint64_t> identity; // device and inode
+
+private:
+    int mDescriptor = -1;
+};
+
+bool OpenRoot(const std::string& root, Folder& folder)
+{
+    return folder.Take(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The listing reads a duplicate of the folder's descriptor, which closedir closes.
+bool ListFolder(const Folder& folder, bool recursive, std::vector<Entry>& entries)
+{
+    const int copy = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(copy < 0 ? nullptr : fdopendir(copy), closedir);
+    if (!listing) {
+        if (copy >= 0)
+            close(copy);
+        return false;
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(listing.get());
@@ -386,46 +478,90 @@ bool ListFolder(const std::string& folder, bool recursive, std::vector<Entry>& e
                                                          : EntryType::Other;
         entries.push_back({std::move(name), type});
     }
-#endif
 }
 
-// The descriptions below the root, relative to it; false when the root itself
-// cannot be listed. Entries are looked at (never through a link) on threads threads.
-bool ListDescriptions(const std::string& root, bool recursive, unsigned threads, std::vector<std::string>& files,
-                      std::vector<Problem>& problems)
+EntryType TypeOf(const Folder& folder, const std::string& name, std::error_code& failure)
 {
-    std::vector<std::string> folders{std::string()};
-    while (!folders.empty()) {
-        const std::string folder = std::move(folders.back());
-        folders.pop_back();
-        const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    struct stat status {};
+    if (fstatat(folder.Descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        failure = std::error_code(errno, std::generic_category());
+    return S_ISDIR(status.st_mode) ? EntryType::Folder : EntryType::Other;
+}
+#endif
+
+// The descriptions below the root, relative to it; false when the root itself
+// cannot be listed. Entries whose type the listing did not tell are looked at
+// (never through a link) on threads threads. Each folder is read once: one
+// met again (a loop, a second mount) is a fault of its own.
+bool ListDescriptions(const std::string& root, bool recursive, unsigned threads, std::vector<std::string>& files,
+                      std::vector<Problem>& problems, unsigned& threadsShort)
+{
+    struct Pending {
+        std::string path; // relative to the root; empty for the root
+        std::size_t depth;
+        std::shared_ptr<const Folder> parent;
+    };
+#if !defined(_WIN32)
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+#endif
+    std::vector<Pending> pending{{std::string(), 0, nullptr}};
+    while (!pending.empty()) {
+        const Pending folder = std::move(pending.back());
+        pending.pop_back();
+        const auto fault = [&](const std::string& what) {
+            problems.push_back({Escaped(folder.path, 4096), 0, what, folder.path});
+        };
+        auto open = std::make_shared<Folder>();
+        if (!folder.parent) {
+            if (!OpenRoot(root, *open))
+                return false;
+        } else {
+            std::string why;
+            const std::size_t slash = folder.path.rfind('/');
+            if (!open->Open(*folder.parent, folder.path.substr(slash == std::string::npos ? 0 : slash + 1), why)) {
+                if (!why.empty())
+                    fault(why);
+                continue;
+            }
+        }
+#if !defined(_WIN32)
+        if (!seen.emplace(open->identity.first, open->identity.second).second) {
+            fault("the same folder as one read before (a loop)");
+            continue;
+        }
+#endif
         std::vector<Entry> entries;
-        bool failed = !ListFolder(root + "/" + folder, recursive, entries);
+        bool failed = !ListFolder(*open, recursive, entries);
         // What the listing did not tell is asked of each entry itself, on the reading threads.
         std::vector<std::error_code> faults(entries.size());
-        ForEachIndex(entries.size(), threads, [&](std::size_t index) {
-            if (entries[index].type != EntryType::Unknown)
-                return;
-            const fs::path path = fs::u8path(root + "/" + prefix + entries[index].name);
-            const fs::file_type type = fs::symlink_status(path, faults[index]).type();
-            entries[index].type = type == fs::file_type::directory ? EntryType::Folder : EntryType::Other;
-        });
+        std::vector<std::size_t> untold;
+        for (std::size_t index = 0; index < entries.size(); ++index)
+            if (entries[index].type == EntryType::Unknown)
+                untold.push_back(index);
+        threadsShort = std::max(threadsShort, ForEachIndex(untold.size(), threads, [&](std::size_t at) {
+            Entry& entry = entries[untold[at]];
+            entry.type = TypeOf(*open, entry.name, faults[untold[at]]);
+        }));
+        const std::string prefix = folder.path.empty() ? std::string() : folder.path + "/";
         for (std::size_t index = 0; !failed && index < entries.size(); ++index) {
-            const std::string& name = entries[index].name;
             failed = static_cast<bool>(faults[index]);
             if (failed)
                 break;
+            const std::string& name = entries[index].name;
             if (entries[index].type == EntryType::Folder) {
-                if (recursive)
-                    folders.push_back(prefix + name);
+                if (recursive && folder.depth < kMaxDepth)
+                    pending.push_back({prefix + name, folder.depth + 1, open});
+                else if (recursive)
+                    problems.push_back({Escaped(prefix + name, 4096), 0, "folders nested deeper than 255 levels",
+                                        prefix + name});
             } else if (IsDescriptionName(name)) {
                 files.push_back(prefix + name);
             }
         }
         if (failed) {
-            if (folder.empty())
+            if (!folder.parent)
                 return false;
-            problems.push_back({Escaped(folder, 4096), 0, "folder cannot be listed"});
+            fault("folder cannot be listed");
         }
     }
     // Folder by folder, so '/' sorts before every other byte ("a/b" before
@@ -454,7 +590,7 @@ std::string RootOf(const std::string& folder)
 } // namespace
 
 bool Open(const std::string& folder, const OpenSettings& settings, std::vector<std::unique_ptr<Asset>>& assets,
-          std::vector<Problem>& problems, std::string& error)
+          std::vector<Problem>& problems, std::string& error, OpenStats* stats)
 {
     try {
         const std::string root = RootOf(folder);
@@ -464,7 +600,8 @@ bool Open(const std::string& folder, const OpenSettings& settings, std::vector<s
         }
         std::vector<std::string> files;
         std::vector<Problem> found;
-        if (!ListDescriptions(root, settings.recursive, settings.threads, files, found)) {
+        unsigned threadsShort = 0;
+        if (!ListDescriptions(root, settings.recursive, settings.threads, files, found, threadsShort)) {
             error = "asset library folder '" + folder + "' cannot be listed";
             return false;
         }
@@ -472,8 +609,9 @@ bool Open(const std::string& folder, const OpenSettings& settings, std::vector<s
 
         Reader reader(root);
         std::vector<Reading> readings(files.size());
-        ForEachIndex(files.size(), settings.threads,
-                     [&](std::size_t index) { readings[index] = reader.Read(files[index], false); });
+        threadsShort = std::max(threadsShort, ForEachIndex(files.size(), settings.threads, [&](std::size_t index) {
+            readings[index] = reader.Read(files[index], false);
+        }));
         std::vector<std::unique_ptr<Asset>> read;
         read.reserve(files.size());
         for (std::size_t index = 0; index < files.size(); ++index) {
@@ -483,6 +621,8 @@ bool Open(const std::string& folder, const OpenSettings& settings, std::vector<s
         }
         assets = std::move(read);
         problems = std::move(found);
+        if (stats)
+            stats->threadsNotStarted = threadsShort;
         return true;
     } catch (const std::exception& exception) {
         error = "asset library folder '" + folder + "': " + exception.what();

@@ -29,6 +29,13 @@ struct Problem {
     std::string file;    ///< relative to the library root, '/' between folders; control bytes and broken UTF-8 as \xNN
     std::uint64_t line;  ///< from 1; 0 when the problem is the file's as a whole
     std::string message; ///< one line; quotes names only (a field, a kind, a path), escaped as file is
+    std::string rawFile; ///< file as its bytes, unescaped
+};
+
+/// What opening a library came to besides its assets and faults.
+struct OpenStats {
+    /// Reading threads that could not start (a thread limit); the others did their share.
+    unsigned threadsNotStarted = 0;
 };
 
 /// Makes folder, as the OS resolves it when called, the resolver's root (that
@@ -47,10 +54,13 @@ NORVANEASSETS_API bool Open(const std::string& folder, std::vector<std::unique_p
 /// problems in reading order (a texture's own faults just before the first line
 /// that names it), the same however many threads read. False, with a one-line
 /// reason in error and assets and problems left as they were, only when the
-/// folder cannot be opened.
+/// folder cannot be opened. Subfolders are opened relative to the folder
+/// that listed them, never through a link; a folder met again (a loop) is a
+/// fault, and so is one nested deeper than 255 levels. stats, when given, is
+/// set on success.
 NORVANEASSETS_API bool Open(const std::string& folder, const OpenSettings& settings,
                             std::vector<std::unique_ptr<Asset>>& assets, std::vector<Problem>& problems,
-                            std::string& error);
+                            std::string& error, OpenStats* stats = nullptr);
 
 } // namespace Library
 } // namespace assets

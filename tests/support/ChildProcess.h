@@ -33,6 +33,10 @@ struct ChildLimits {
     std::chrono::seconds time{30};  ///< then the child is killed: a hang detector, not a speed bound
     long addressSpaceMb = 512;      ///< RLIMIT_AS; not set under a sanitizer
     std::string input;              ///< its standard input, then end of file
+    /// NAME=value entries added to the environment it inherits.
+    std::vector<std::string> environment;
+    /// Its standard output a pipe whose reading end is closed, as under `| head -0`.
+    bool closedOutput = false;
 };
 
 struct ChildOutcome {
@@ -62,6 +66,13 @@ inline ChildOutcome RunChild(const std::vector<std::string>& argv, const ChildLi
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    // Built before fork: the child makes only async-signal-safe calls.
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    for (const std::string& entry : limits.environment)
+        environment.push_back(const_cast<char*>(entry.c_str()));
+    environment.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -74,7 +85,7 @@ inline ChildOutcome RunChild(const std::vector<std::string>& argv, const ChildLi
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), environment.data());
         _exit(127);
     }
     close(in[0]);
@@ -86,11 +97,13 @@ inline ChildOutcome RunChild(const std::vector<std::string>& argv, const ChildLi
         return outcome;
     }
     outcome.started = true;
+    if (limits.closedOutput)
+        close(out[0]);
 
     const auto deadline = std::chrono::steady_clock::now() + limits.time;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    pollfd fds[2] = {{limits.closedOutput ? -1 : out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* texts[2] = {&outcome.out, &outcome.err};
-    int open = 2;
+    int open = limits.closedOutput ? 1 : 2;
     while (open > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {

@@ -1,0 +1,64 @@
+// Preloaded into a helper (LD_PRELOAD) to play a hostile system without
+// needing one. Each behaviour is off unless its variable is set:
+//   SORN_TEST_THREADS_ALLOWED=N  only N threads start; pthread_create then
+//                                fails with EAGAIN, as under a process or
+//                                cgroup thread limit
+//   SORN_TEST_SWAPPED=NAME       a listing calls the entry NAME a folder,
+//                                whatever it is, as when a folder is swapped
+//                                for a link between listing and opening
+// POSIX only; interposes nothing under a sanitizer, whose runtime comes first.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<long> gStarted{0};
+
+template <class Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+template <class Entry>
+Entry* Swapped(Entry* entry)
+{
+    const char* const name = std::getenv("SORN_TEST_SWAPPED");
+    if (entry && name && std::strcmp(entry->d_name, name) == 0)
+        entry->d_type = DT_DIR;
+    return entry;
+}
+
+} // namespace
+
+extern "C" {
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create next = Next<Create>("pthread_create");
+    if (const char* const allowed = std::getenv("SORN_TEST_THREADS_ALLOWED"))
+        if (gStarted.fetch_add(1) >= std::atol(allowed))
+            return EAGAIN;
+    return next(thread, attributes, start, argument);
+}
+
+dirent* readdir(DIR* folder)
+{
+    static const auto next = Next<dirent* (*)(DIR*)>("readdir");
+    return Swapped(next(folder));
+}
+
+dirent64* readdir64(DIR* folder)
+{
+    static const auto next = Next<dirent64* (*)(DIR*)>("readdir64");
+    return Swapped(next(folder));
+}
+
+} // extern "C"
