@@ -24,6 +24,7 @@
 #include "KelSorn/tests/hostile/BindingsDocuments.h"
 #include "KelSorn/tests/hostile/DocumentFolder.h"
 #include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/EndedThread.h"
 #include "KelSorn/tests/support/HostParserDefaults.h"
 #include "KelSorn/tests/support/ImplementationAnswer.h"
 #include "KelSorn/tests/support/LoopbackListener.h"
@@ -186,6 +187,42 @@ TEST_F(ImplementationTest, SdkIsHandedTheFileNameOption256AndNoContext)
     EXPECT_EQ(call.options, 256);
     EXPECT_EQ(call.context, nullptr);
 }
+
+#if defined(SORN_TEST_FORCED_UNWIND)
+// A host that cancels a thread while the asset library's resolver waits inside
+// the lookup: the thread ends there, the list is given back on the way out,
+// and a lookup on another thread answers.
+TEST_F(ImplementationTest, ThreadCancelledInsideTheLookupGivesTheListBack)
+{
+    class WaitingResolver final : public IResolver {
+    public:
+        explicit WaitingResolver(const SornTest::EndlessWait& wait) : mWait(wait) {}
+        bool Resolve(const UTF8String&, UTF8String&) const override
+        {
+            mWait.Wait();
+            return false;
+        }
+
+    private:
+        const SornTest::EndlessWait& mWait;
+    };
+    folder.Write("b.xml", R"(<bindings><desc tag="t"/></bindings>)");
+    asset.SetImplementations({{kName, "b.xml"}});
+    const SornTest::EndlessWait waiting;
+    ASSERT_TRUE(waiting.Made());
+    WaitingResolver waitingResolver(waiting);
+    Library::SetResolver(&waitingResolver);
+    {
+        SornTest::CallThread thread([&] { Lookup(asset); });
+        EXPECT_TRUE(waiting.Waiting());
+        thread.Cancel();
+        EXPECT_EQ(thread.Join(), PTHREAD_CANCELED) << "ended inside the lookup";
+    }
+    Library::SetResolver(&resolver);
+    EXPECT_EQ(asset.ListReleases(), 1);
+    EXPECT_EQ(Lookup(asset), (Answer{true, "", "t"}));
+}
+#endif
 
 // libxml2's allocation functions, failing the one allocation numbered gFailAt.
 std::atomic<long> gAllocations{0};
