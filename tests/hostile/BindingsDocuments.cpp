@@ -24,6 +24,10 @@ DocumentSource Padded(std::string name, std::string head, std::size_t blanks, st
 {
     return Source(Kind::File, std::move(name), std::move(head), blanks, std::move(tail));
 }
+DocumentSource FileHere(std::string name, std::string bytes)
+{
+    return Source(Kind::FileHere, std::move(name), std::move(bytes));
+}
 DocumentSource Folder(std::string name) { return Source(Kind::Folder, std::move(name)); }
 DocumentSource Fifo(std::string name) { return Source(Kind::Fifo, std::move(name)); }
 DocumentSource FilledFifo(std::string name, std::string bytes)
@@ -261,6 +265,7 @@ std::vector<BindingsDocument> BindingsDocuments()
         {"xz-compressed document", File("packed.xml.xz", kXz), kNotFound}, // every xz magic holds a zero byte
         // Names of what is not a regular file; a child's standard input holds a whole document.
         {"\"-\" is no name for standard input", AsIs("-"), kNotFound},
+        {"nor is it with a file of that name in the current folder", FileHere("-", plain), kNotFound},
         {"a directory", Folder("folder.xml"), kNotFound},
         {"a FIFO with a writer", FilledFifo("written.fifo", plain), kNotFound, kPosixOnly},
         {"a FIFO without one", Fifo("silent.fifo"), kNotFound, kPosixOnly},

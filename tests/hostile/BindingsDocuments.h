@@ -26,6 +26,7 @@ inline const std::string kPlainBindings = R"(<bindings><desc val="v" tag="t"/></
 struct DocumentSource {
     enum class Kind {
         File,       ///< a regular file of that name in the folder, holding bytes
+        FileHere,   ///< the same, in the folder made the current one while it lives; the name is handed as it is
         Folder,     ///< a directory of that name in the folder
         Fifo,       ///< a FIFO in the folder that nobody writes
         FilledFifo, ///< a FIFO in the folder whose writer holds bytes and stays open
