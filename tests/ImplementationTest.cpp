@@ -28,6 +28,9 @@
 #include "KelSorn/tests/support/HostParserDefaults.h"
 #include "KelSorn/tests/support/ImplementationAnswer.h"
 #include "KelSorn/tests/support/LoopbackListener.h"
+#if defined(SORN_TEST_WATCHES_OPENS)
+#include "KelSorn/tests/support/OpenWatch.h"
+#endif
 #include "KelSorn/tests/support/StderrCapture.h"
 #include "KelSorn/tests/support/TempFolder.h"
 #include "KelSorn/translator/KelSorn.h"
@@ -391,6 +394,16 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
     const SornTest::DocumentFolder documents(listener.Url());
 #endif
 
+#if defined(SORN_TEST_WATCHES_OPENS)
+    {
+        // The watch sees the lookup open what it reads.
+        const SornTest::OpenWatch opens(documents.Folder().Path("plain.xml"));
+        Asset subject;
+        subject.SetImplementations({{kName, "raw:" + documents.Folder().Path("plain.xml")}});
+        EXPECT_TRUE(Lookup(subject).found);
+        EXPECT_GT(opens.Opens(), 0);
+    }
+#endif
     for (const SornTest::BindingsDocument& row : SornTest::BindingsDocuments()) {
         if (!SornTest::RunsHere(row, SornTest::Runner::InProcess))
             continue;
@@ -403,7 +416,15 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
         Asset subject;
         subject.SetImplementations({{kName, "raw:" + document.Name()}});
         SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
+#if defined(SORN_TEST_WATCHES_OPENS)
+        const bool neverOpened = (row.traits & SornTest::kNeverOpened) != 0;
+        const SornTest::OpenWatch opens(neverOpened ? document.Name() : std::string());
+        EXPECT_EQ(opens.Watching(), neverOpened);
+#endif
         EXPECT_EQ(Lookup(subject), row.expected);
+#if defined(SORN_TEST_WATCHES_OPENS)
+        EXPECT_EQ(opens.Opens(), 0) << "opened before it was refused";
+#endif
         EXPECT_EQ(stderrCapture.Text(), "");
         EXPECT_EQ(subject.ListReleases(), 1);
 #if defined(_WIN32)

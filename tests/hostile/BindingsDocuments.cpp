@@ -267,10 +267,10 @@ std::vector<BindingsDocument> BindingsDocuments()
         {"\"-\" is no name for standard input", AsIs("-"), kNotFound},
         {"nor is it with a file of that name in the current folder", FileHere("-", plain), kNotFound},
         {"a directory", Folder("folder.xml"), kNotFound},
-        {"a FIFO with a writer", FilledFifo("written.fifo", plain), kNotFound, kPosixOnly},
-        {"a FIFO without one", Fifo("silent.fifo"), kNotFound, kPosixOnly},
-        {"/dev/zero", AsIs("/dev/zero"), kNotFound, kPosixOnly | kStaysSmall},
-        {"a link to /dev/zero", Link("zero.xml", "/dev/zero"), kNotFound, kPosixOnly | kStaysSmall},
+        {"a FIFO with a writer", FilledFifo("written.fifo", plain), kNotFound, kPosixOnly | kNeverOpened},
+        {"a FIFO without one", Fifo("silent.fifo"), kNotFound, kPosixOnly | kNeverOpened},
+        {"/dev/zero", AsIs("/dev/zero"), kNotFound, kPosixOnly | kStaysSmall | kNeverOpened},
+        {"a link to /dev/zero", Link("zero.xml", "/dev/zero"), kNotFound, kPosixOnly | kStaysSmall | kNeverOpened},
         // Device names, bare, in a folder or in one of the device namespaces, and a
         // listening pipe by its names: opening any of them would act on it.
         {"the null device", AsIs("NUL"), kNotFound, kWindowsOnly},

@@ -50,6 +50,7 @@ enum RowTrait : unsigned {
     kInProcessOnly = 1u << 2, ///< for a document a child process cannot be handed
     kChildOnly = 1u << 3,     ///< for a document that only a capped process may be trusted with
     kStaysSmall = 1u << 4,    ///< the child's peak memory stays near a plain document's: nothing was read in
+    kNeverOpened = 1u << 5,   ///< refused before anything opens it: an open of a FIFO or a device can act on it
 };
 
 struct BindingsDocument {
