@@ -82,6 +82,23 @@ std::string ToolkitBesideTranslator()
     return Native(path.replace_filename(Kel::Sorn::kTarvoFileName).string());
 }
 
+// Every flag of the options but UseTarvo, UseFallback among them, set to on.
+void SetEveryFlagButUseTarvo(Kel::Sorn::TranslationOptions& options, bool on)
+{
+    options.UseFallback(on);
+    options.UseExtraLights(on);
+    options.UseTwoSidedLighting(on);
+    options.UseLODTexture(on);
+    options.UseVertexColors(on);
+    options.OnDemandTextures(on);
+    options.DisableTransformations(on);
+    options.CutoutIsTransparent(on);
+    options.UseAverageDiffuseColor(on);
+    options.ReflectionEnabled(on);
+    options.HighlightEnabled(on);
+    options.BumpEnabled(on);
+}
+
 class EnvironmentLightSceneEffectTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -178,6 +195,7 @@ TEST_F(EnvironmentLightSceneEffectTest, LightGetterIsAskedUntilItFirstAnswers)
 }
 
 // The toolkit sees a light exactly when UseTarvo is on and a light function was found.
+// The module and the toolkit get UseFallback itself: every other flag is set the other way.
 TEST_F(EnvironmentLightSceneEffectTest, ToolkitMirrorsEveryLightTranslationThatFoundAFunction)
 {
     struct Case {
@@ -187,6 +205,7 @@ TEST_F(EnvironmentLightSceneEffectTest, ToolkitMirrorsEveryLightTranslationThatF
         bool functionReturnsNull;
         bool renderDeviceRuns;
         int toolkitCalls;
+        bool fallback = true;
     };
     const Case cases[] = {
         {"off: the toolkit is never called", false, true, false, true, 0},
@@ -195,6 +214,7 @@ TEST_F(EnvironmentLightSceneEffectTest, ToolkitMirrorsEveryLightTranslationThatF
         {"on: a null light is mirrored too", true, true, true, true, 1},
         {"on: the toolkit's device is not asked first", true, true, false, false, 1},
         {"on, but no light function: no call", true, false, false, true, 0},
+        {"on, with UseFallback off and every other flag on", true, true, false, true, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -206,11 +226,16 @@ TEST_F(EnvironmentLightSceneEffectTest, ToolkitMirrorsEveryLightTranslationThatF
         lights.Options().UseTarvo(c.useTarvo);
         lights.Options().SceneUnit(Unit::eInches);
         lights.Options().PhotometricScale(0.3f);
-        lights.Options().UseFallback(true);
+        SetEveryFlagButUseTarvo(lights.Options(), !c.fallback);
+        lights.Options().UseFallback(c.fallback);
         Asset asset;
 
         Kel::Devices::LightInstance* const light = lights.TranslateLight(asset);
         EXPECT_EQ(light != nullptr, c.getterAnswers && !c.functionReturnsNull);
+        if (c.getterAnswers) {
+            ASSERT_EQ(FunctionCalls(Kind::Light), 1);
+            EXPECT_EQ(Probe::Get().calls.back().flag, c.fallback);
+        }
         const ToolkitLights mirrored = RecordedLights();
         EXPECT_EQ(mirrored.calls, kToolkitPresent ? c.toolkitCalls : 0);
         EXPECT_EQ(mirrored.deviceCalls, 0);
@@ -221,7 +246,7 @@ TEST_F(EnvironmentLightSceneEffectTest, ToolkitMirrorsEveryLightTranslationThatF
         EXPECT_EQ(mirrored.key, "Light");
         EXPECT_EQ(mirrored.unit, Unit::eInches);
         EXPECT_EQ(mirrored.photometricScale, 0.3f);
-        EXPECT_TRUE(mirrored.fallback);
+        EXPECT_EQ(mirrored.fallback, c.fallback);
     }
 }
 

@@ -24,9 +24,13 @@
 #include "KelSorn/tests/hostile/BindingsDocuments.h"
 #include "KelSorn/tests/hostile/DocumentFolder.h"
 #include "KelSorn/tests/support/CountingAllocator.h"
+#include "KelSorn/tests/support/EndedThread.h"
 #include "KelSorn/tests/support/HostParserDefaults.h"
 #include "KelSorn/tests/support/ImplementationAnswer.h"
 #include "KelSorn/tests/support/LoopbackListener.h"
+#if defined(SORN_TEST_WATCHES_OPENS)
+#include "KelSorn/tests/support/OpenWatch.h"
+#endif
 #include "KelSorn/tests/support/StderrCapture.h"
 #include "KelSorn/tests/support/TempFolder.h"
 #include "KelSorn/translator/KelSorn.h"
@@ -186,6 +190,42 @@ TEST_F(ImplementationTest, SdkIsHandedTheFileNameOption256AndNoContext)
     EXPECT_EQ(call.options, 256);
     EXPECT_EQ(call.context, nullptr);
 }
+
+#if defined(SORN_TEST_FORCED_UNWIND)
+// A host that cancels a thread while the asset library's resolver waits inside
+// the lookup: the thread ends there, the list is given back on the way out,
+// and a lookup on another thread answers.
+TEST_F(ImplementationTest, ThreadCancelledInsideTheLookupGivesTheListBack)
+{
+    class WaitingResolver final : public IResolver {
+    public:
+        explicit WaitingResolver(const SornTest::EndlessWait& wait) : mWait(wait) {}
+        bool Resolve(const UTF8String&, UTF8String&) const override
+        {
+            mWait.Wait();
+            return false;
+        }
+
+    private:
+        const SornTest::EndlessWait& mWait;
+    };
+    folder.Write("b.xml", R"(<bindings><desc tag="t"/></bindings>)");
+    asset.SetImplementations({{kName, "b.xml"}});
+    const SornTest::EndlessWait waiting;
+    ASSERT_TRUE(waiting.Made());
+    WaitingResolver waitingResolver(waiting);
+    Library::SetResolver(&waitingResolver);
+    {
+        SornTest::CallThread thread([&] { Lookup(asset); });
+        EXPECT_TRUE(waiting.Waiting());
+        thread.Cancel();
+        EXPECT_EQ(thread.Join(), PTHREAD_CANCELED) << "ended inside the lookup";
+    }
+    Library::SetResolver(&resolver);
+    EXPECT_EQ(asset.ListReleases(), 1);
+    EXPECT_EQ(Lookup(asset), (Answer{true, "", "t"}));
+}
+#endif
 
 // libxml2's allocation functions, failing the one allocation numbered gFailAt.
 std::atomic<long> gAllocations{0};
@@ -354,6 +394,16 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
     const SornTest::DocumentFolder documents(listener.Url());
 #endif
 
+#if defined(SORN_TEST_WATCHES_OPENS)
+    {
+        // The watch sees the lookup open what it reads.
+        const SornTest::OpenWatch opens(documents.Folder().Path("plain.xml"));
+        Asset subject;
+        subject.SetImplementations({{kName, "raw:" + documents.Folder().Path("plain.xml")}});
+        EXPECT_TRUE(Lookup(subject).found);
+        EXPECT_GT(opens.Opens(), 0);
+    }
+#endif
     for (const SornTest::BindingsDocument& row : SornTest::BindingsDocuments()) {
         if (!SornTest::RunsHere(row, SornTest::Runner::InProcess))
             continue;
@@ -366,7 +416,15 @@ TEST_P(HostileDocumentTest, AnswersFalseOrHarmlessTextsWithoutLoadingHangingOrRe
         Asset subject;
         subject.SetImplementations({{kName, "raw:" + document.Name()}});
         SornTest::StderrCapture stderrCapture(folder.Path("stderr.txt"));
+#if defined(SORN_TEST_WATCHES_OPENS)
+        const bool neverOpened = (row.traits & SornTest::kNeverOpened) != 0;
+        const SornTest::OpenWatch opens(neverOpened ? document.Name() : std::string());
+        EXPECT_EQ(opens.Watching(), neverOpened);
+#endif
         EXPECT_EQ(Lookup(subject), row.expected);
+#if defined(SORN_TEST_WATCHES_OPENS)
+        EXPECT_EQ(opens.Opens(), 0) << "opened before it was refused";
+#endif
         EXPECT_EQ(stderrCapture.Text(), "");
         EXPECT_EQ(subject.ListReleases(), 1);
 #if defined(_WIN32)

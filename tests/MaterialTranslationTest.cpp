@@ -195,7 +195,13 @@ TEST_F(MaterialTranslationTest, StepsRunInOrderAndTexturesLoseOnlyTheirProcedura
     UseTarvo(true);
     MakeTextures();
     std::vector<int> toolkitCallsAtHook;
-    Probe::Get().onHook = [&](const void*) { toolkitCallsAtHook.push_back(Recorder::Recorded().materialCalls); };
+    int withDataAtTakeBack = -1;
+    Probe::Get().onHook = [&](const void* map) {
+        toolkitCallsAtHook.push_back(Recorder::Recorded().materialCalls);
+        if (!map)
+            withDataAtTakeBack = static_cast<int>(std::count_if(Probe::Get().texturesMade.begin(),
+                                                                Probe::Get().texturesMade.end(), HasProceduralData));
+    };
 
     EffectInstance* effect = translator.TranslateMaterial(material);
     ASSERT_NE(effect, nullptr);
@@ -206,6 +212,7 @@ TEST_F(MaterialTranslationTest, StepsRunInOrderAndTexturesLoseOnlyTheirProcedura
             order.push_back(event);
     EXPECT_EQ(order, (std::vector<std::string>{"hook:map", "function", "hook:null"}));
     EXPECT_EQ(toolkitCallsAtHook, (std::vector<int>{0, 1})) << "taken back after the toolkit's translation";
+    EXPECT_EQ(withDataAtTakeBack, 2) << "taken back before the procedural data is detached";
     EXPECT_EQ(Probe::Get().calls[0].heldMap, Probe::Get().hookCalls[0].map) << "lent during the function";
 
     const Recorder::Record toolkit = Recorder::Recorded();

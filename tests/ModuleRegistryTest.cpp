@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "KelSorn/modules/Module.h"
 #include "KelSorn/modules/ModuleRegistry.h"
@@ -168,6 +169,12 @@ TEST_F(ModuleRegistryTest, AnyFileNameIsLookedUpInThePluginFolders)
     EXPECT_EQ(handler.loads.size(), 2u);
     EXPECT_STREQ(handler.loads[0]->Text(), L"NoSuchModule.dll");
     EXPECT_NE(registry.GetModule(kMirelModuleName), nullptr);
+    // Asked again, the module's record answers its own name only, not the next of the same length.
+    EXPECT_NE(registry.GetModule(kMirelModuleName), nullptr);
+    static_assert(std::string_view("NoSuchModule.dll").size() == std::string_view(kMirelModuleName).size(),
+                  "two names of one length");
+    EXPECT_EQ(registry.GetModule("NoSuchModule.dll"), nullptr);
+    EXPECT_EQ(handler.loads.size(), 4u);
 }
 
 // Allocation failures while loading: what is recorded decides whether the next request loads again.

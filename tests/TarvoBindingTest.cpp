@@ -248,7 +248,8 @@ TEST_F(TarvoBindingTest, ToolkitTheHostLoadedComesBeforeTheFolder)
     }
 }
 
-// The material functions and the light function are bound each on their own.
+// The material functions and the light function are bound each on their own;
+// the three material functions together or not at all.
 TEST_F(TarvoBindingTest, ToolkitThatLacksOneKindStillServesTheOther)
 {
     struct Case {
@@ -260,6 +261,9 @@ TEST_F(TarvoBindingTest, ToolkitThatLacksOneKindStillServesTheOther)
     const Case cases[] = {
         {"without the light function", SornTest::Beside(SORN_TEST_TOOLKIT_WITHOUT_LIGHT_NAME), true, false},
         {"without the material functions", SornTest::Beside(SORN_TEST_TOOLKIT_WITHOUT_MATERIALS_NAME), false, true},
+        // A material it translated could not be registered against its effect instance.
+        {"without the material registration only", SornTest::Beside(SORN_TEST_TOOLKIT_WITHOUT_REGISTRATION_NAME), false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

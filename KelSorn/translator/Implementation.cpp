@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/os/RegularFile.h"
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/core/UTF8String.h"
@@ -145,12 +146,10 @@ bool Lookup(const IAssetInstance& asset, const UTF8String& name, UTF8String& des
 bool GetImplementation(const IAssetInstance& asset, const UTF8String& name, UTF8String& description,
                        UTF8String& tag)
 {
-    // Only copying a text can throw (out of memory); that answers false.
-    try {
-        return Lookup(asset, name, description, tag);
-    } catch (...) {
-        return false;
-    }
+    // Copying a text can throw (out of memory), and so can the asset library
+    // and the SDK; any of that answers false.
+    PeerCalls guard;
+    return guard([&] { return Lookup(asset, name, description, tag); });
 }
 
 } // namespace Sorn

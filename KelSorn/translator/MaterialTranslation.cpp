@@ -2,7 +2,8 @@
 // implementation tag, with the procedural texture map lent around the call,
 // image-based lighting for the stock basic material and the ray-tracer hand-over.
 // A call into the module or the toolkit that throws ends the translation: the
-// map is taken back and destroyed, and the answer is null.
+// map is taken back and destroyed, and the answer is null. One that ends the
+// thread leaves through the same clean-up as the stack unwinds.
 #include <new>
 
 #include "KelSorn/containers/TextureMapRecording.h"
@@ -57,34 +58,52 @@ void DetachProceduralData(const ProceduralTextureMap& map)
     });
 }
 
-/// A map lent to the module for the guard's life. The end takes it back in
-/// order: the hook with null, the procedural data detached unless
-/// OnDemandTextures is on by then, the map destroyed. So no return path, a
-/// peer's throw included, leaves the module holding a map or the map alive.
+/// A map lent to the module. TakeBack ends the loan in order: the hook with
+/// null, the procedural data detached unless OnDemandTextures is on by then,
+/// the map destroyed. The destructor ends a loan still open, so no way out of
+/// the translation, the unwinding of a thread that a peer ends included,
+/// leaves the module holding a map or the map alive.
 class LentMap {
 public:
-    /// Lends a new map through hook (null: lends nothing); the hook receives
-    /// null when the map cannot be had, and is then not called again.
+    /// A new map when hook is given (null: nothing is ever lent); not lent yet.
     LentMap(SetProceduralTextureMapEntry hook, const TranslationOptions& options, PeerCalls& peer) noexcept
         : mHook(hook), mOptions(options), mPeer(peer)
     {
-        if (!mHook)
-            return;
-        mMap = MakeObjModel<ProceduralTextureMap>(kProceduralTextureBuckets);
-        mPeer(mHook, mMap.get());
+        if (mHook)
+            mMap = MakeObjModel<ProceduralTextureMap>(kProceduralTextureBuckets);
     }
 
-    ~LentMap()
-    {
-        if (!mMap)
-            return;
-        mPeer(mHook, nullptr);
-        if (!mOptions.OnDemandTextures())
-            DetachProceduralData(*mMap);
-    }
+    ~LentMap() { TakeBack(); }
 
     LentMap(const LentMap&) = delete;
     LentMap& operator=(const LentMap&) = delete;
+
+    /// Hands the map to the module; the hook receives null when the map cannot
+    /// be had, and is then not called again. Once the hook is called the map
+    /// counts as lent, also when the hook does not return.
+    void Lend()
+    {
+        if (!mHook)
+            return;
+        mLent = mMap != nullptr;
+        mPeer(mHook, mMap.get());
+    }
+
+    /// Ends the loan, once. Called on the way out of the translation rather
+    /// than left to the destructor, so that a hook that ends the thread here
+    /// unwinds through a function that may pass it on.
+    void TakeBack()
+    {
+        if (!mMap)
+            return;
+        if (mLent) {
+            mLent = false;
+            mPeer(mHook, nullptr);
+        }
+        if (!mOptions.OnDemandTextures())
+            DetachProceduralData(*mMap);
+        mMap.reset();
+    }
 
     /// The lent map, or null.
     ProceduralTextureMap* Map() const noexcept { return mMap.get(); }
@@ -93,7 +112,8 @@ private:
     SetProceduralTextureMapEntry mHook;
     const TranslationOptions& mOptions;
     PeerCalls& mPeer;
-    ObjModelPtr<ProceduralTextureMap> mMap; // destroyed after the detach above
+    ObjModelPtr<ProceduralTextureMap> mMap;
+    bool mLent = false; // the module may hold mMap
 };
 
 } // namespace
@@ -125,19 +145,15 @@ Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& 
         return nullptr;
 
     PeerCalls peer;
+    const bool lends = mOptions.UseTarvo() && !mOptions.OnDemandTextures();
+    LentMap lent(lends ? module->SetProceduralTextureMapHook() : nullptr, mOptions, peer);
+    lent.Lend();
     Devices::EffectInstance* effect = nullptr;
-    {
-        const bool lends = mOptions.UseTarvo() && !mOptions.OnDemandTextures();
-        const LentMap lent(lends ? module->SetProceduralTextureMapHook() : nullptr, mOptions, peer);
-        if (peer.Threw())
-            return nullptr;
-
+    if (!peer.Threw())
         effect = peer(function, mDevice, asset, mOptions);
-        if (peer.Threw())
-            return nullptr;
+    if (!peer.Threw()) {
         if (effect)
             EnableImageBasedLighting(*effect, mOptions);
-
         if (mOptions.UseTarvo()) {
             TarvoBinding& tarvo = LibraryTarvoBinding();
             if (tarvo.Device(peer)) {
@@ -147,7 +163,8 @@ Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& 
                     tarvo.RegisterMirelEffect(peer, effect, material);
             }
         }
-    } // the map is taken back here, also on the returns above
+    }
+    lent.TakeBack();
     return peer.Threw() ? nullptr : effect;
 }
 

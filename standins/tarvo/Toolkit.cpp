@@ -39,7 +39,8 @@ void ThrowIfAsked(Recorder::Function function)
 } // namespace
 
 // Built also without the material functions or without the light function, as
-// a toolkit that serves one kind only.
+// a toolkit that serves one kind only, and without the material registration
+// alone, as one whose materials cannot be used.
 #if !defined(SORN_TARVO_WITHOUT_MATERIALS)
 RenderDevice* TarvoToolkit::Device()
 {
@@ -71,7 +72,9 @@ TarvoShaderInterface::AMaterial* TarvoToolkit::TranslateMirelMaterial(norvane::p
     ThrowIfAsked(Recorder::Function::kTranslateMaterial);
     return gAnswerMaterial ? &gMaterial : nullptr;
 }
+#endif
 
+#if !defined(SORN_TARVO_WITHOUT_MATERIALS) && !defined(SORN_TARVO_WITHOUT_REGISTRATION)
 void TarvoToolkit::RegisterMirelEffect(Devices::EffectInstance* effect, TarvoShaderInterface::AMaterial* material)
 {
     std::lock_guard<std::mutex> lock(gMutex);

@@ -1,6 +1,7 @@
 #include "KelSorn/tests/hostile/BindingsDocuments.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -22,6 +23,10 @@ DocumentSource File(std::string name, std::string bytes) { return Source(Kind::F
 DocumentSource Padded(std::string name, std::string head, std::size_t blanks, std::string tail = std::string())
 {
     return Source(Kind::File, std::move(name), std::move(head), blanks, std::move(tail));
+}
+DocumentSource FileHere(std::string name, std::string bytes)
+{
+    return Source(Kind::FileHere, std::move(name), std::move(bytes));
 }
 DocumentSource Folder(std::string name) { return Source(Kind::Folder, std::move(name)); }
 DocumentSource Fifo(std::string name) { return Source(Kind::Fifo, std::move(name)); }
@@ -79,6 +84,119 @@ const std::string kXz =
            0x97, 0x34, 0x78, 0x4f, 0xb3, 0x90, 0x82, 0x56, 0x69, 0x11, 0xc8, 0x80, 0x00, 0x00, 0x00, 0x00,
            0x6f, 0x45, 0xdc, 0x8c, 0x32, 0x52, 0x7f, 0xb4, 0x00, 0x01, 0x4a, 0x31, 0x9e, 0x12, 0xce, 0x7b,
            0x1f, 0xb6, 0xf3, 0x7d, 0x01, 0x00, 0x00, 0x00, 0x00, 0x04, 0x59, 0x5a});
+
+// Bits of a deflate stream, packed from each byte's lowest bit up.
+class DeflateBits {
+public:
+    /// A Huffman code of that many bits, its highest bit first.
+    void Code(unsigned code, int bits)
+    {
+        for (int bit = bits - 1; bit >= 0; --bit)
+            Bit((code >> bit) & 1u);
+    }
+    void Bit(unsigned bit)
+    {
+        mByte |= bit << mUsed;
+        if (++mUsed == 8)
+            Flush();
+    }
+    /// The bytes, the last one filled up with zero bits.
+    std::string Finish()
+    {
+        if (mUsed > 0)
+            Flush();
+        return mBytes;
+    }
+
+private:
+    void Flush()
+    {
+        mBytes += static_cast<char>(mByte);
+        mByte = 0;
+        mUsed = 0;
+    }
+
+    std::string mBytes;
+    unsigned mByte = 0;
+    int mUsed = 0;
+};
+
+class Crc32 {
+public:
+    Crc32()
+    {
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            mTable[n] = c;
+        }
+    }
+    void Add(char byte) { mCrc = mTable[(mCrc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (mCrc >> 8); }
+    std::uint32_t Value() const { return ~mCrc; }
+
+private:
+    std::uint32_t mTable[256];
+    std::uint32_t mCrc = 0xFFFFFFFFu;
+};
+
+std::string LittleEndian32(std::uint32_t value)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A gzip stream whose bytes hold no zero, so that only a check for compression
+// refuses it. Inflated: the document, then two comments of blanks (libxml2
+// takes no comment of 10 MB or more) and a tab, as one block of deflate's fixed
+// codes: literals, and each run of 258 blanks as one length and one distance
+// code, which hold no eight zero bits in a row. Its length in the trailer holds
+// no zero byte only from 0x01010101 on: about 104 kB inflating to 16.8 MB. Runs
+// are added until the last byte and the checksum hold no zero either.
+std::string GzipWithoutZeroByte(const std::string& document)
+{
+    struct Piece {
+        std::string literal;
+        std::size_t blankRuns; // runs of 258 blanks after the literal, which ends in a blank
+    };
+    for (std::size_t runs = (0x01010101 - document.size()) / 516;; ++runs) {
+        const Piece pieces[] = {{document + "<!-- ", runs}, {"--><!-- ", runs}, {"-->\t", 0}};
+        DeflateBits bits;
+        bits.Bit(1); // the last block,
+        bits.Bit(1); // of fixed codes: type 1, its lowest bit first
+        bits.Bit(0);
+        std::uint32_t size = 0;
+        for (const Piece& piece : pieces) {
+            for (const char byte : piece.literal)
+                bits.Code(0x30u + static_cast<unsigned char>(byte), 8); // literals 0 to 143
+            for (std::size_t run = 0; run < piece.blankRuns; ++run) {
+                bits.Code(0xC5, 8); // length 258
+                bits.Code(0x00, 5); // distance 1
+            }
+            size += static_cast<std::uint32_t>(piece.literal.size() + 258 * piece.blankRuns);
+        }
+        bits.Code(0x00, 7); // end of block, after the tab's code, which ends in a one bit
+        const std::string deflated = bits.Finish();
+        const std::string length = LittleEndian32(size);
+        if ((deflated + length).find('\0') != std::string::npos)
+            continue;
+        Crc32 crc;
+        for (const Piece& piece : pieces) {
+            for (const char byte : piece.literal)
+                crc.Add(byte);
+            for (std::size_t blank = 0; blank < 258 * piece.blankRuns; ++blank)
+                crc.Add(' ');
+        }
+        const std::string checksum = LittleEndian32(crc.Value());
+        if (checksum.find('\0') != std::string::npos)
+            continue;
+        // A text file, with a modification time.
+        const std::string header = Bytes({0x1F, 0x8B, 0x08, 0x01, 0x5E, 0x5E, 0x5E, 0x5E, 0x02, 0x03});
+        return header + deflated + checksum + length;
+    }
+}
 
 } // namespace
 
@@ -150,14 +268,16 @@ std::vector<BindingsDocument> BindingsDocuments()
         // Compressed documents are not inflated, whatever their name says.
         {"gzip-compressed document", File("packed.xml.gz", kGzip), kNotFound},
         {"gzip-compressed document named as a plain one", File("packed.xml", kGzip), kNotFound},
-        {"xz-compressed document", File("packed.xml.xz", kXz), kNotFound},
+        {"gzip stream without a zero byte", File("packed-without-nul.xml", GzipWithoutZeroByte(plain)), kNotFound},
+        {"xz-compressed document", File("packed.xml.xz", kXz), kNotFound}, // every xz magic holds a zero byte
         // Names of what is not a regular file; a child's standard input holds a whole document.
         {"\"-\" is no name for standard input", AsIs("-"), kNotFound},
+        {"nor is it with a file of that name in the current folder", FileHere("-", plain), kNotFound},
         {"a directory", Folder("folder.xml"), kNotFound},
-        {"a FIFO with a writer", FilledFifo("written.fifo", plain), kNotFound, kPosixOnly},
-        {"a FIFO without one", Fifo("silent.fifo"), kNotFound, kPosixOnly},
-        {"/dev/zero", AsIs("/dev/zero"), kNotFound, kPosixOnly | kStaysSmall},
-        {"a link to /dev/zero", Link("zero.xml", "/dev/zero"), kNotFound, kPosixOnly | kStaysSmall},
+        {"a FIFO with a writer", FilledFifo("written.fifo", plain), kNotFound, kPosixOnly | kNeverOpened},
+        {"a FIFO without one", Fifo("silent.fifo"), kNotFound, kPosixOnly | kNeverOpened},
+        {"/dev/zero", AsIs("/dev/zero"), kNotFound, kPosixOnly | kStaysSmall | kNeverOpened},
+        {"a link to /dev/zero", Link("zero.xml", "/dev/zero"), kNotFound, kPosixOnly | kStaysSmall | kNeverOpened},
         // Device names, bare, in a folder or in one of the device namespaces, and a
         // listening pipe by its names: opening any of them would act on it.
         {"the null device", AsIs("NUL"), kNotFound, kWindowsOnly},

@@ -26,6 +26,7 @@ inline const std::string kPlainBindings = R"(<bindings><desc val="v" tag="t"/></
 struct DocumentSource {
     enum class Kind {
         File,       ///< a regular file of that name in the folder, holding bytes
+        FileHere,   ///< the same, in the folder made the current one while it lives; the name is handed as it is
         Folder,     ///< a directory of that name in the folder
         Fifo,       ///< a FIFO in the folder that nobody writes
         FilledFifo, ///< a FIFO in the folder whose writer holds bytes and stays open
@@ -49,6 +50,7 @@ enum RowTrait : unsigned {
     kInProcessOnly = 1u << 2, ///< for a document a child process cannot be handed
     kChildOnly = 1u << 3,     ///< for a document that only a capped process may be trusted with
     kStaysSmall = 1u << 4,    ///< the child's peak memory stays near a plain document's: nothing was read in
+    kNeverOpened = 1u << 5,   ///< refused before anything opens it: an open of a FIFO or a device can act on it
 };
 
 struct BindingsDocument {

@@ -96,6 +96,13 @@ MadeDocument::MadeDocument(const DocumentFolder& folder, const BindingsDocument&
     case Kind::File:
         made = WriteFile(mMade, folder.Fill(source.bytes), source.blanks, folder.Fill(source.tail));
         break;
+    case Kind::FileHere:
+        if (WriteFile(mMade, folder.Fill(source.bytes), source.blanks, folder.Fill(source.tail))) {
+            mPreviousFolder = fs::current_path(error).string();
+            fs::current_path(folder.Folder().Path(), error);
+            made = !error && !mPreviousFolder.empty();
+        }
+        break;
     case Kind::Folder:
         made = fs::create_directory(mMade, error);
         break;
@@ -116,7 +123,7 @@ MadeDocument::MadeDocument(const DocumentFolder& folder, const BindingsDocument&
         break;
     }
     if (made)
-        mName = mMade;
+        mName = source.kind == Kind::FileHere ? name : mMade;
 }
 
 MadeDocument::~MadeDocument()
@@ -126,6 +133,8 @@ MadeDocument::~MadeDocument()
         close(mWriter);
 #endif
     std::error_code ignored;
+    if (!mPreviousFolder.empty())
+        fs::current_path(mPreviousFolder, ignored);
     if (!mMade.empty())
         fs::remove(mMade, ignored);
 }

@@ -41,6 +41,7 @@ public:
 private:
     std::string mName;
     std::string mMade; // what was made in the folder; empty for a name taken as it is
+    std::string mPreviousFolder; // the current folder before, while the folder stands in for it
 #if !defined(_WIN32)
     int mWriter = -1; // a filled FIFO's writing end, open while the object lives
 #endif

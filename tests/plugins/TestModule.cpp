@@ -1,5 +1,9 @@
 // A translation module for tests. One source builds every variant; the
 // SORN_PLUGIN_* defines leave entry points out or change their answers.
+#if defined(SORN_PLUGIN_EXITS_IN)
+#include <pthread.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +25,9 @@ using SornTest::Probe;
 
 namespace {
 
-// The one entry point or translation function that throws in this variant:
-// SORN_PLUGIN_THROWS_IN names it.
+// The one entry point or translation function that throws in this variant
+// (SORN_PLUGIN_THROWS_IN names it), or that ends its thread with pthread_exit,
+// which unwinds the thread's stack (SORN_PLUGIN_EXITS_IN, glibc only).
 enum class Place {
     Nowhere,
     Initialize,
@@ -44,28 +49,35 @@ constexpr Place kThrowingPlace = Place::SORN_PLUGIN_THROWS_IN;
 #else
 constexpr Place kThrowingPlace = Place::Nowhere;
 #endif
+#if defined(SORN_PLUGIN_EXITS_IN)
+constexpr Place kExitingPlace = Place::SORN_PLUGIN_EXITS_IN;
+#endif
 
 // A type of the module's own, as a peer's exception would be.
 struct ModuleFault : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void ThrowIn(Place place)
+void FailIn(Place place)
 {
     if (place == kThrowingPlace)
         throw ModuleFault("the test module throws here");
+#if defined(SORN_PLUGIN_EXITS_IN)
+    if (place == kExitingPlace)
+        pthread_exit(nullptr);
+#endif
 }
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-// Records the getter's call; the getter of place throws once it is recorded.
+// Records the getter's call; the getter of place fails once it is recorded.
 bool Answers(Kind kind, const char* key, Place place)
 {
     Probe& probe = Probe::Get();
     std::lock_guard<std::mutex> lock(probe.mutex);
     probe.getterKeys[kind].push_back(key ? key : "<null>");
     probe.events.push_back("getter");
-    ThrowIn(place);
+    FailIn(place);
     return probe.answerAllKeys[kind] || probe.answeredKeys[kind].count(key ? key : "");
 }
 
@@ -107,7 +119,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
         std::lock_guard<std::mutex> lock(probe.mutex);
         probe.texturesMade.push_back(texture);
     }
-    ThrowIn(Place::Material);
+    FailIn(Place::Material);
     Devices::Effect* effect = device.GetEffect(Objects::Intern(effectName.c_str()));
     return Record(Call{Kind::Material, &device, &asset, &options, false, 0, nullptr, gHeldMap},
                   device.CreateEffectInstance(*effect));
@@ -116,7 +128,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
 [[maybe_unused]] Devices::AFragment* TranslateEnvironmentScene(Devices::AVirtualDevice& device, IAssetInstance& asset,
                                                                bool flag, TranslationOptions& options)
 {
-    ThrowIn(Place::EnvironmentScene);
+    FailIn(Place::EnvironmentScene);
     return Record(Call{Kind::EnvironmentScene, &device, &asset, &options, flag, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"EnvironmentScene")));
 }
@@ -124,7 +136,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
 [[maybe_unused]] Devices::AFragmentInstance* TranslateEnvironmentReflection(Devices::AVirtualDevice& device,
                                                                             IAssetInstance& asset, Unit unit)
 {
-    ThrowIn(Place::EnvironmentReflection);
+    FailIn(Place::EnvironmentReflection);
     Devices::AFragment* fragment = device.CreateFragment(Objects::Intern(L"EnvironmentReflection"));
     return Record(Call{Kind::EnvironmentReflection, &device, &asset, nullptr, false, unit, nullptr, nullptr},
                   device.CreateFragmentInstance(*fragment));
@@ -136,7 +148,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
     Probe& probe = Probe::Get();
     if (probe.onLightCall)
         probe.onLightCall();
-    ThrowIn(Place::Light);
+    FailIn(Place::Light);
     return Record(Call{Kind::Light, &device, &asset, nullptr, fallback, unit, nullptr, nullptr},
                   device.CreateLightInstance(Objects::Intern(L"Point")));
 }
@@ -144,7 +156,7 @@ thread_local ProceduralTextureMap* gHeldMap = nullptr;
 [[maybe_unused]] Devices::AFragment* TranslateSceneEffect(Devices::AVirtualDevice& device, IAssetInstance& asset,
                                                           TranslationOptions& options)
 {
-    ThrowIn(Place::SceneEffect);
+    FailIn(Place::SceneEffect);
     return Record(Call{Kind::SceneEffect, &device, &asset, &options, false, 0, nullptr, nullptr},
                   device.CreateFragment(Objects::Intern(L"SceneEffect")));
 }
@@ -182,7 +194,7 @@ KELMIREL_ENTRY bool KelInitialize()
     std::lock_guard<std::mutex> lock(probe.mutex);
     ++probe.initializeCalls;
     probe.events.push_back("init");
-    ThrowIn(Place::Initialize);
+    FailIn(Place::Initialize);
 #if defined(SORN_PLUGIN_INITIALIZE_FAILS)
     return false;
 #else
@@ -247,6 +259,6 @@ KELMIREL_ENTRY void SetProceduralTextureMap(ProceduralTextureMap* map)
     std::lock_guard<std::mutex> lock(probe.mutex);
     probe.hookCalls.push_back(call);
     probe.events.push_back(map ? "hook:map" : "hook:null");
-    ThrowIn(map ? Place::Lend : Place::TakeBack);
+    FailIn(map ? Place::Lend : Place::TakeBack);
 }
 #endif
