@@ -1,4 +1,4 @@
-#include "KelSorn/bench/AllocationCounters.h"
+#include "bench/AllocationCounters.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,4 +1,4 @@
-#include "KelSorn/bench/BenchSetup.h"
+#include "bench/BenchSetup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/standins/devices/PluginFolders.h"
+#include "standins/devices/PluginFolders.h"
 
 namespace SornBench {
 

@@ -10,8 +10,8 @@
 
 #include "KelSorn/modules/ModuleContract.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace SornBench {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "KelSorn/bench/AllocationCounters.h"
-#include "KelSorn/bench/BenchSetup.h"
+#include "bench/AllocationCounters.h"
+#include "bench/BenchSetup.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "KelSorn/standins/assets/AssetFolder.h"
+#include "standins/assets/AssetFolder.h"
 
 namespace SornBench {
 

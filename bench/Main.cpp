@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "KelSorn/bench/BenchSetup.h"
-#include "KelSorn/bench/Ratios.h"
+#include "bench/BenchSetup.h"
+#include "bench/Ratios.h"
 
 namespace {
 

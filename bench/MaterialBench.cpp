@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "KelSorn/bench/AllocationCounters.h"
-#include "KelSorn/bench/BenchSetup.h"
-#include "KelSorn/bench/MaterialFloor.h"
-#include "KelSorn/standins/tarvo/Recorder.h"
+#include "bench/AllocationCounters.h"
+#include "bench/BenchSetup.h"
+#include "bench/MaterialFloor.h"
+#include "standins/tarvo/Recorder.h"
 
 namespace SornBench {
 

@@ -1,4 +1,4 @@
-#include "KelSorn/bench/MaterialFloor.h"
+#include "bench/MaterialFloor.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -13,7 +13,7 @@
 //    thread keeps; the first "bindings", the first "desc" below it and its
 //    two attributes.
 #pragma once
-#include "KelSorn/bench/BenchSetup.h"
+#include "bench/BenchSetup.h"
 
 namespace SornBench {
 

@@ -1,6 +1,6 @@
-#include "KelSorn/bench/Ratios.h"
+#include "bench/Ratios.h"
 
-#include "KelSorn/bench/BenchSetup.h"
+#include "bench/BenchSetup.h"
 
 namespace SornBench {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <thread>
 
-#include "KelSorn/bench/BenchSetup.h"
-#include "KelSorn/bench/MaterialFloor.h"
-#include "KelSorn/bench/Ratios.h"
+#include "bench/BenchSetup.h"
+#include "bench/MaterialFloor.h"
+#include "bench/Ratios.h"
 
 namespace SornBench {
 

@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "KelSorn/bench/AllocationCounters.h"
-#include "KelSorn/bench/BenchSetup.h"
-#include "KelSorn/bench/Ratios.h"
+#include "bench/AllocationCounters.h"
+#include "bench/BenchSetup.h"
+#include "bench/Ratios.h"
 #include "KelSorn/modules/ByteStringMap.h"
 
 namespace SornBench {

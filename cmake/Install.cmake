@@ -13,6 +13,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(SORN_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/KelSorn)
+set(SORN_INSTALL_STANDINS_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/KelSornPlatform)
 set(SORN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelSorn)
 set(SORN_INSTALL_PLATFORM_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelSornPlatform)
 set(SORN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/packaging)
@@ -27,6 +28,9 @@ endif()
 # translator library its full version.
 foreach(library KelSorn ${platform_libraries})
   target_include_directories(${library} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  if(NOT library STREQUAL "KelSorn")
+    target_include_directories(${library} PUBLIC $<INSTALL_INTERFACE:${SORN_INSTALL_STANDINS_INCLUDEDIR}>)
+  endif()
   get_target_property(name ${library} OUTPUT_NAME)
   string(REGEX MATCH "-([0-9]+)_([0-9]+)$" suffix "${name}")
   set(version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
@@ -67,20 +71,25 @@ endif()
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/KelSorn COMPONENT Runtime)
 
 # The library's headers with the platform declarations they include.
-install(FILES options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/options COMPONENT Development)
-install(FILES translator/Export.h translator/Implementation.h translator/KelSorn.h translator/SornAssetTranslator.h
+install(FILES KelSorn/options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/options COMPONENT Development)
+install(FILES KelSorn/translator/Export.h KelSorn/translator/Implementation.h KelSorn/translator/KelSorn.h
+  KelSorn/translator/SornAssetTranslator.h
   ${SORN_GENERATED_INCLUDE_DIR}/KelSorn/translator/Version.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/translator COMPONENT Development)
-install(FILES modules/ModuleContract.h modules/ModuleEntryPoints.h
+install(FILES KelSorn/modules/ModuleContract.h KelSorn/modules/ModuleEntryPoints.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/modules COMPONENT Development)
-install(FILES containers/HashMap.h containers/ProceduralTextureMapLayout.h containers/TextureMapRecording.h
+install(FILES KelSorn/containers/HashMap.h KelSorn/containers/ProceduralTextureMapLayout.h
+  KelSorn/containers/TextureMapRecording.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/containers COMPONENT Development)
-install(DIRECTORY platform/ DESTINATION ${SORN_INSTALL_INCLUDEDIR}/platform COMPONENT Development
+install(DIRECTORY KelSorn/platform/ DESTINATION ${SORN_INSTALL_INCLUDEDIR}/platform COMPONENT Development
   FILES_MATCHING PATTERN "*.h")
-# The stand-ins' own: what a host needs to make a device and assets with them.
+# The stand-ins' own: what a host needs to make a device and assets with them,
+# included as "standins/..." from a folder of the stand-ins' package, apart
+# from the library's headers.
 install(FILES standins/devices/VirtualDevice.h standins/devices/PluginFolders.h
-  DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/devices COMPONENT Standins)
-install(FILES standins/assets/Asset.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/assets COMPONENT Standins)
+  DESTINATION ${SORN_INSTALL_STANDINS_INCLUDEDIR}/standins/devices COMPONENT Standins)
+install(FILES standins/assets/Asset.h DESTINATION ${SORN_INSTALL_STANDINS_INCLUDEDIR}/standins/assets
+  COMPONENT Standins)
 
 # Each package refers to the other's targets by their namespace. The file names
 # carry major and minor version, so only those must match.
@@ -118,7 +127,7 @@ Name: KelSorn
 Description: Asset translator library
 Version: ${PROJECT_VERSION}
 Libs: -L\${libdir}${pc_libs}
-Cflags: -I\${includedir}
+Cflags: -I\${includedir} -I\${includedir}/KelSornPlatform
 ")
   install(FILES ${SORN_PACKAGE_DIR}/kelsorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 endif()

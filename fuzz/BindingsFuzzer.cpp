@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "KelSorn/fuzz/WriteFile.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/tests/support/ImplementationAnswer.h"
+#include "fuzz/WriteFile.h"
+#include "standins/assets/Asset.h"
+#include "tests/support/ImplementationAnswer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "KelSorn/fuzz/WriteFile.h"
-#include "KelSorn/standins/assets/AssetFolder.h"
+#include "fuzz/WriteFile.h"
+#include "standins/assets/AssetFolder.h"
 
 namespace {
 

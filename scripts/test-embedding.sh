@@ -47,7 +47,7 @@ done
 # Standins: the platform libraries, the toolkit, their headers and package; not the translator.
 standins=$(listing "$out/Standins")
 for file in lib/libKelObjects-2_7.so lib/libKelDevices-2_7.so lib/libnorvaneassetapi_new-2_5.so lib/libqor_core-2_5.so \
-    lib/libsornsdk-2_5.so lib/libKelTarvo-2_7.so include/KelSorn/standins/devices/VirtualDevice.h \
+    lib/libsornsdk-2_5.so lib/libKelTarvo-2_7.so include/KelSornPlatform/standins/devices/VirtualDevice.h \
     lib/cmake/KelSornPlatform/KelSornPlatformConfig.cmake; do
     grep -qxF "$file" <<<"$standins" || fail "Standins lacks $file"
 done
@@ -65,7 +65,7 @@ cmake --install build --prefix "$out/host-prefix" --component Development >/dev/
 cp -a "$out/Standins" "$out/platform"
 rm -rf "$out/platform/lib/cmake"
 consumer=(cmake -S samples/consumer -G Ninja -DCMAKE_PREFIX_PATH="$out/host-prefix"
-    -DCMAKE_CXX_FLAGS="-I$out/platform/include")
+    -DCMAKE_CXX_FLAGS="-I$out/platform/include/KelSornPlatform")
 if "${consumer[@]}" -B "$out/no-platform" >"$out/no-platform.log" 2>&1; then
     fail "the package was found without any platform libraries"
 fi

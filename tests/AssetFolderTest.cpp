@@ -12,7 +12,7 @@
 #endif
 
 #include "KelSorn/platform/core/UTF8String.h"
-#include "KelSorn/standins/assets/AssetFolder.h"
+#include "standins/assets/AssetFolder.h"
 
 namespace {
 

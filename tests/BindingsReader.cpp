@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/sdk/CallRecord.h"
-#include "KelSorn/tests/support/HostParserDefaults.h"
-#include "KelSorn/tests/support/ImplementationAnswer.h"
+#include "standins/assets/Asset.h"
+#include "standins/sdk/CallRecord.h"
+#include "tests/support/HostParserDefaults.h"
+#include "tests/support/ImplementationAnswer.h"
 
 namespace {
 

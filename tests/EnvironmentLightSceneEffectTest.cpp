@@ -11,15 +11,15 @@
 
 #include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/os/Path.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
-#include "KelSorn/tests/support/CountingAllocator.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/PluginEnvironment.h"
 #include "KelSorn/translator/KelSorn.h"
 #include "KelSorn/translator/TarvoBinding.h"
 
 #if SORN_TEST_WITH_TOOLKIT
-#include "KelSorn/standins/tarvo/Recorder.h"
+#include "standins/tarvo/Recorder.h"
 #endif
 
 namespace {

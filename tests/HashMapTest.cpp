@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "KelSorn/platform/devices/Device.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/tests/support/CountingAllocator.h"
-#include "KelSorn/tests/support/MapTools.h"
-#include "KelSorn/tests/plugins/MapPeer.h"
+#include "standins/assets/Asset.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/MapTools.h"
+#include "tests/plugins/MapPeer.h"
 
 namespace {
 

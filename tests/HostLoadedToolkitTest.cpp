@@ -9,9 +9,9 @@
 
 #include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/os/Path.h"
-#include "KelSorn/tests/support/BuildTree.h"
-#include "KelSorn/tests/support/ToolkitRecord.h"
-#include "KelSorn/tests/support/ToolkitScene.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/ToolkitRecord.h"
+#include "tests/support/ToolkitScene.h"
 #include "KelSorn/translator/TarvoBinding.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "KelSorn/tests/hostile/BindingsDocuments.h"
-#include "KelSorn/tests/hostile/DocumentFolder.h"
-#include "KelSorn/tests/support/BuildTree.h"
-#include "KelSorn/tests/support/ChildProcess.h"
-#include "KelSorn/tests/support/ImplementationAnswer.h"
-#include "KelSorn/tests/support/LoopbackListener.h"
+#include "tests/hostile/BindingsDocuments.h"
+#include "tests/hostile/DocumentFolder.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ImplementationAnswer.h"
+#include "tests/support/LoopbackListener.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "KelSorn/tests/support/BuildTree.h"
-#include "KelSorn/tests/support/ChildProcess.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "KelSorn/modules/ModuleContract.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "tests/support/PluginEnvironment.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {

@@ -19,20 +19,20 @@
 #include <thread>
 #include <vector>
 
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/sdk/CallRecord.h"
-#include "KelSorn/tests/hostile/BindingsDocuments.h"
-#include "KelSorn/tests/hostile/DocumentFolder.h"
-#include "KelSorn/tests/support/CountingAllocator.h"
-#include "KelSorn/tests/support/EndedThread.h"
-#include "KelSorn/tests/support/HostParserDefaults.h"
-#include "KelSorn/tests/support/ImplementationAnswer.h"
-#include "KelSorn/tests/support/LoopbackListener.h"
+#include "standins/assets/Asset.h"
+#include "standins/sdk/CallRecord.h"
+#include "tests/hostile/BindingsDocuments.h"
+#include "tests/hostile/DocumentFolder.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/EndedThread.h"
+#include "tests/support/HostParserDefaults.h"
+#include "tests/support/ImplementationAnswer.h"
+#include "tests/support/LoopbackListener.h"
 #if defined(SORN_TEST_WATCHES_OPENS)
-#include "KelSorn/tests/support/OpenWatch.h"
+#include "tests/support/OpenWatch.h"
 #endif
-#include "KelSorn/tests/support/StderrCapture.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "tests/support/StderrCapture.h"
+#include "tests/support/TempFolder.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #endif
 
 #include "KelSorn/os/RegularFile.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

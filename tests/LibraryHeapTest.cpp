@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
-#include "KelSorn/standins/tarvo/Recorder.h"
-#include "KelSorn/tests/support/CountingAllocator.h"
-#include "KelSorn/tests/support/LibraryHeap.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "standins/tarvo/Recorder.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/LibraryHeap.h"
+#include "tests/support/PluginEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {

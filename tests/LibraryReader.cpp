@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "KelSorn/standins/assets/AssetFolder.h"
+#include "standins/assets/AssetFolder.h"
 
 namespace Library = norvane::platform::assets::Library;
 

@@ -10,14 +10,14 @@
 
 #include "KelSorn/containers/ProceduralTextureMapLayout.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
-#include "KelSorn/standins/objects/UStringCounters.h"
-#include "KelSorn/standins/tarvo/Recorder.h"
-#include "KelSorn/tests/support/CountingAllocator.h"
-#include "KelSorn/tests/support/MapTools.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "standins/objects/UStringCounters.h"
+#include "standins/tarvo/Recorder.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/MapTools.h"
+#include "tests/support/PluginEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {

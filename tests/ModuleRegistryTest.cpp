@@ -5,9 +5,9 @@
 
 #include "KelSorn/modules/Module.h"
 #include "KelSorn/modules/ModuleRegistry.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/tests/support/CountingAllocator.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "standins/assets/Asset.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/PluginEnvironment.h"
 
 namespace {
 

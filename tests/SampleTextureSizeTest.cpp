@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "KelSorn/options/TranslationOptions.h"
-#include "KelSorn/samples/module/ProceduralTextures.h"
-#include "KelSorn/standins/assets/Asset.h"
+#include "samples/module/ProceduralTextures.h"
+#include "standins/assets/Asset.h"
 
 namespace {
 

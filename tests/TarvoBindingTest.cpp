@@ -17,17 +17,17 @@
 #include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/os/Path.h"
 #include "KelSorn/platform/devices/Device.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/tarvo/Recorder.h"
-#include "KelSorn/tests/support/BuildTree.h"
-#include "KelSorn/tests/support/ToolkitRecord.h"
+#include "standins/assets/Asset.h"
+#include "standins/tarvo/Recorder.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/ToolkitRecord.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "KelSorn/tests/support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #endif
 
 namespace {

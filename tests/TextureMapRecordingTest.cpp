@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "KelSorn/tests/support/CountingAllocator.h"
-#include "KelSorn/tests/support/MapTools.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/MapTools.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "KelSorn/platform/devices/Device.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "tests/support/PluginEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {

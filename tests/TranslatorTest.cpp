@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
-#include "KelSorn/standins/objects/AllocatorCounters.h"
-#include "KelSorn/tests/support/CountingAllocator.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "standins/objects/AllocatorCounters.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/PluginEnvironment.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "KelSorn/os/Unicode.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "tests/support/PluginEnvironment.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

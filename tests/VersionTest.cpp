@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "KelSorn/tests/support/BuildTree.h"
+#include "tests/support/BuildTree.h"
 #include "KelSorn/translator/KelSorn.h"
 
 #if defined(_WIN32)

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/PluginFolders.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/PluginFolders.h"
+#include "standins/devices/VirtualDevice.h"
 #include "KelSorn/translator/KelSorn.h"
 
 #if !defined(SORN_PACKAGE_VERSION)

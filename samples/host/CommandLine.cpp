@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/CommandLine.h"
+#include "samples/host/CommandLine.h"
 
 #include <algorithm>
 #include <map>
@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "KelSorn/samples/host/Output.h"
+#include "samples/host/Output.h"
 
 namespace SornHost {
 

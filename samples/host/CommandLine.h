@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "KelSorn/samples/host/Settings.h"
+#include "samples/host/Settings.h"
 
 namespace SornHost {
 

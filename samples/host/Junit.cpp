@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "KelSorn/samples/host/Output.h"
-#include "KelSorn/samples/host/Text.h"
+#include "samples/host/Output.h"
+#include "samples/host/Text.h"
 
 namespace SornHost {
 

@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/Layout.h"
+#include "samples/host/Layout.h"
 
 #include <filesystem>
 

@@ -24,16 +24,16 @@
 #include <unistd.h>
 #endif
 
-#include "KelSorn/samples/host/CommandLine.h"
-#include "KelSorn/samples/host/Layout.h"
-#include "KelSorn/samples/host/ModuleCheck.h"
-#include "KelSorn/samples/host/Output.h"
-#include "KelSorn/samples/host/Report.h"
-#include "KelSorn/samples/host/ReportFile.h"
-#include "KelSorn/samples/host/Selection.h"
-#include "KelSorn/standins/assets/AssetFolder.h"
-#include "KelSorn/standins/devices/PluginFolders.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "samples/host/CommandLine.h"
+#include "samples/host/Layout.h"
+#include "samples/host/ModuleCheck.h"
+#include "samples/host/Output.h"
+#include "samples/host/Report.h"
+#include "samples/host/ReportFile.h"
+#include "samples/host/Selection.h"
+#include "standins/assets/AssetFolder.h"
+#include "standins/devices/PluginFolders.h"
+#include "standins/devices/VirtualDevice.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/ModuleCheck.h"
+#include "samples/host/ModuleCheck.h"
 
 #include <atomic>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "KelSorn/os/Unicode.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/standins/devices/PluginFolders.h"
+#include "standins/devices/PluginFolders.h"
 
 namespace SornHost {
 

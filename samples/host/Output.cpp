@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/Output.h"
+#include "samples/host/Output.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "KelSorn/samples/host/Text.h"
+#include "samples/host/Text.h"
 
 namespace SornHost {
 

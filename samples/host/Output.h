@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "KelSorn/samples/host/CommandLine.h"
-#include "KelSorn/samples/host/Report.h"
+#include "samples/host/CommandLine.h"
+#include "samples/host/Report.h"
 
 namespace SornHost {
 

@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/Report.h"
+#include "samples/host/Report.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,10 +7,10 @@
 #include "KelSorn/os/Path.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/samples/host/Settings.h"
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
-#include "KelSorn/standins/tarvo/Recorder.h"
+#include "samples/host/Settings.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "standins/tarvo/Recorder.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace SornHost {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "KelSorn/samples/host/ModuleCheck.h"
+#include "samples/host/ModuleCheck.h"
 
 namespace Kel {
 namespace Devices {

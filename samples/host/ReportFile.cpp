@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/ReportFile.h"
+#include "samples/host/ReportFile.h"
 
 #include <filesystem>
 #include <random>

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "KelSorn/samples/host/Output.h"
-#include "KelSorn/samples/host/Text.h"
+#include "samples/host/Output.h"
+#include "samples/host/Text.h"
 
 namespace SornHost {
 

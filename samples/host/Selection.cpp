@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/Selection.h"
+#include "samples/host/Selection.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "KelSorn/standins/assets/Asset.h"
+#include "standins/assets/Asset.h"
 
 namespace SornHost {
 

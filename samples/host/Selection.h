@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "KelSorn/samples/host/CommandLine.h"
-#include "KelSorn/standins/assets/AssetFolder.h"
+#include "samples/host/CommandLine.h"
+#include "standins/assets/AssetFolder.h"
 
 namespace SornHost {
 

@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/Settings.h"
+#include "samples/host/Settings.h"
 
 #include <cerrno>
 #include <cstdint>

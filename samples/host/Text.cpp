@@ -1,4 +1,4 @@
-#include "KelSorn/samples/host/Text.h"
+#include "samples/host/Text.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "KelSorn/samples/module/AssetReading.h"
+#include "samples/module/AssetReading.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The light function: one for every light asset, shaped by the asset's type.
 #include "KelSorn/platform/devices/Device.h"
-#include "KelSorn/samples/module/AssetReading.h"
-#include "KelSorn/samples/module/Names.h"
-#include "KelSorn/samples/module/Translations.h"
+#include "samples/module/AssetReading.h"
+#include "samples/module/Names.h"
+#include "samples/module/Translations.h"
 
 namespace Kel {
 namespace Mirel {

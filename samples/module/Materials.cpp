@@ -2,10 +2,10 @@
 // material's generated textures.
 #include "KelSorn/options/TranslationOptions.h"
 #include "KelSorn/platform/devices/Device.h"
-#include "KelSorn/samples/module/AssetReading.h"
-#include "KelSorn/samples/module/Names.h"
-#include "KelSorn/samples/module/ProceduralTextures.h"
-#include "KelSorn/samples/module/Translations.h"
+#include "samples/module/AssetReading.h"
+#include "samples/module/Names.h"
+#include "samples/module/ProceduralTextures.h"
+#include "samples/module/Translations.h"
 
 namespace Kel {
 namespace Mirel {

@@ -1,4 +1,4 @@
-#include "KelSorn/samples/module/Names.h"
+#include "samples/module/Names.h"
 
 #include "KelSorn/platform/objects/UString.h"
 

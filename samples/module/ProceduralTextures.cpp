@@ -1,4 +1,4 @@
-#include "KelSorn/samples/module/ProceduralTextures.h"
+#include "samples/module/ProceduralTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/options/TranslationOptions.h"
 #include "KelSorn/platform/devices/Device.h"
-#include "KelSorn/samples/module/AssetReading.h"
+#include "samples/module/AssetReading.h"
 
 namespace Kel {
 namespace Mirel {

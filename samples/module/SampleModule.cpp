@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "KelSorn/modules/ModuleEntryPoints.h"
-#include "KelSorn/samples/module/Names.h"
-#include "KelSorn/samples/module/ProceduralTextures.h"
-#include "KelSorn/samples/module/Translations.h"
+#include "samples/module/Names.h"
+#include "samples/module/ProceduralTextures.h"
+#include "samples/module/Translations.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "KelSorn/standins/assets/Asset.h"
+#include "standins/assets/Asset.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "KelSorn/standins/assets/AssetFolder.h"
+#include "standins/assets/AssetFolder.h"
 
 #include <algorithm>
 #include <atomic>

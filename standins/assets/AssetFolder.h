@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KelSorn/standins/assets/Asset.h"
+#include "standins/assets/Asset.h"
 
 namespace norvane {
 namespace platform {

@@ -1,7 +1,7 @@
 #include "KelSorn/platform/devices/Device.h"
 
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "standins/devices/VirtualDevice.h"
 
 namespace Kel {
 namespace Devices {

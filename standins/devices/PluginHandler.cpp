@@ -9,7 +9,7 @@
 #include "KelSorn/os/Path.h"
 #include "KelSorn/os/Unicode.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/standins/devices/PluginFolders.h"
+#include "standins/devices/PluginFolders.h"
 
 namespace Kel {
 namespace Devices {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "KelSorn/standins/objects/AllocatorCounters.h"
+#include "standins/objects/AllocatorCounters.h"
 
 namespace Kel {
 namespace Objects {

@@ -1,6 +1,6 @@
 #include "KelSorn/platform/objects/UString.h"
 
-#include "KelSorn/standins/objects/UStringCounters.h"
+#include "standins/objects/UStringCounters.h"
 
 #include <memory>
 #include <mutex>

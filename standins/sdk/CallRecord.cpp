@@ -1,4 +1,4 @@
-#include "KelSorn/standins/sdk/CallRecord.h"
+#include "standins/sdk/CallRecord.h"
 
 #include <cstring>
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "KelSorn/os/RegularFile.h"
-#include "KelSorn/standins/sdk/CallRecord.h"
-#include "KelSorn/standins/sdk/KeptParserContext.h"
+#include "standins/sdk/CallRecord.h"
+#include "standins/sdk/KeptParserContext.h"
 #include "KelSorn/translator/XmlSafety.h"
 
 namespace sornsdk_cm_infra {

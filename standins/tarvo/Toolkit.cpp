@@ -7,7 +7,7 @@
 
 #include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/platform/core/UTF8String.h"
-#include "KelSorn/standins/tarvo/Recorder.h"
+#include "standins/tarvo/Recorder.h"
 
 namespace Kel {
 namespace Tarvo {

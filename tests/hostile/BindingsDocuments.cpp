@@ -1,4 +1,4 @@
-#include "KelSorn/tests/hostile/BindingsDocuments.h"
+#include "tests/hostile/BindingsDocuments.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "KelSorn/tests/support/ImplementationAnswer.h"
+#include "tests/support/ImplementationAnswer.h"
 
 namespace SornTest {
 

@@ -1,4 +1,4 @@
-#include "KelSorn/tests/hostile/DocumentFolder.h"
+#include "tests/hostile/DocumentFolder.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>

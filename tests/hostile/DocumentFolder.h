@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "KelSorn/tests/hostile/BindingsDocuments.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "tests/hostile/BindingsDocuments.h"
+#include "tests/support/TempFolder.h"
 
 namespace SornTest {
 

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "KelSorn/standins/sdk/CallRecord.h"
+#include "standins/sdk/CallRecord.h"
 
 namespace sornsdk_cm_infra {
 

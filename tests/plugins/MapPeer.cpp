@@ -1,4 +1,4 @@
-#include "KelSorn/tests/plugins/MapPeer.h"
+#include "tests/plugins/MapPeer.h"
 
 #include <cstdint>
 

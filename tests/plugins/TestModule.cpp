@@ -14,7 +14,7 @@
 #include "KelSorn/modules/ModuleEntryPoints.h"
 #include "KelSorn/platform/devices/Device.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/tests/support/Probe.h"
+#include "tests/support/Probe.h"
 
 using namespace Kel;
 using namespace Kel::Sorn;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "KelSorn/tests/support/CountingAllocator.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace SornTest {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "KelSorn/platform/objects/Allocator.h"
-#include "KelSorn/tests/support/BlockLedger.h"
+#include "tests/support/BlockLedger.h"
 
 namespace SornTest {
 

@@ -1,6 +1,6 @@
 // A source of its own, so that no caller is compiled beside these definitions.
-#include "KelSorn/tests/support/GlobalHeap.h"
-#include "KelSorn/tests/support/LibraryHeap.h"
+#include "tests/support/GlobalHeap.h"
+#include "tests/support/LibraryHeap.h"
 
 // glibc tells the call stack, and which loaded object an address lies in.
 #if defined(__GLIBC__)

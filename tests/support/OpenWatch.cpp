@@ -2,7 +2,7 @@
 // Fortified builds make open() an inline wrapper of the headers' own, which
 // would clash with the definitions here.
 #undef _FORTIFY_SOURCE
-#include "KelSorn/tests/support/OpenWatch.h"
+#include "tests/support/OpenWatch.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -8,9 +8,9 @@
 
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
-#include "KelSorn/standins/devices/PluginFolders.h"
-#include "KelSorn/tests/support/BuildTree.h"
-#include "KelSorn/tests/support/Probe.h"
+#include "standins/devices/PluginFolders.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/Probe.h"
 
 namespace SornTest {
 

@@ -1,4 +1,4 @@
-#include "KelSorn/tests/support/Probe.h"
+#include "tests/support/Probe.h"
 
 namespace SornTest {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KelSorn/os/DynamicLibrary.h"
-#include "KelSorn/standins/tarvo/Recorder.h"
+#include "standins/tarvo/Recorder.h"
 
 namespace SornTest {
 

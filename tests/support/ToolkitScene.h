@@ -2,10 +2,10 @@
 // on, over a virtual device and the complete test module, a material whose
 // bindings document names the tag "Steel", and a light.
 #pragma once
-#include "KelSorn/standins/assets/Asset.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
-#include "KelSorn/tests/support/PluginEnvironment.h"
-#include "KelSorn/tests/support/TempFolder.h"
+#include "standins/assets/Asset.h"
+#include "standins/devices/VirtualDevice.h"
+#include "tests/support/PluginEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace SornTest {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "KelSorn/tests/support/BlockLedger.h"
+#include "tests/support/BlockLedger.h"
 
 namespace SornTest {
 

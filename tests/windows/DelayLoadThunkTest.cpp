@@ -5,8 +5,8 @@
 // sent.
 #include <gtest/gtest.h>
 
-#include "KelSorn/standins/tarvo/Recorder.h"
-#include "KelSorn/tests/support/ToolkitScene.h"
+#include "standins/tarvo/Recorder.h"
+#include "tests/support/ToolkitScene.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "KelSorn/tests/windows/OptionsPeer.h"
+#include "tests/windows/OptionsPeer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "KelSorn/options/TranslationOptions.h"
-#include "KelSorn/tests/windows/OptionsPeer.h"
+#include "tests/windows/OptionsPeer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "KelSorn/standins/devices/PluginFolders.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "standins/devices/PluginFolders.h"
+#include "standins/devices/VirtualDevice.h"
 #include "KelSorn/translator/KelSorn.h"
 
 #include "HostHeaders.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "KelSorn/standins/assets/AssetFolder.h"
-#include "KelSorn/standins/devices/PluginFolders.h"
-#include "KelSorn/standins/devices/VirtualDevice.h"
+#include "standins/assets/AssetFolder.h"
+#include "standins/devices/PluginFolders.h"
+#include "standins/devices/VirtualDevice.h"
 #include "KelSorn/translator/KelSorn.h"
 
 #include "HostHeaders.h"
