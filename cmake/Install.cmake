@@ -72,7 +72,8 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/KelSorn COMPONENT
 
 # The library's headers with the platform declarations they include.
 install(FILES KelSorn/options/TranslationOptions.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/options COMPONENT Development)
-install(FILES KelSorn/translator/Export.h KelSorn/translator/Implementation.h KelSorn/translator/KelSorn.h
+install(FILES KelSorn/Export.h DESTINATION ${SORN_INSTALL_INCLUDEDIR} COMPONENT Development)
+install(FILES KelSorn/translator/Implementation.h KelSorn/translator/KelSorn.h
   KelSorn/translator/SornAssetTranslator.h
   ${SORN_GENERATED_INCLUDE_DIR}/KelSorn/translator/Version.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/translator COMPONENT Development)

@@ -6,7 +6,7 @@
 #include "KelSorn/platform/core/Units.h"
 #include "KelSorn/platform/objects/KString.h"
 #include "KelSorn/platform/objects/Vec3.h"
-#include "KelSorn/translator/Export.h"
+#include "KelSorn/Export.h"
 
 namespace Kel {
 namespace Sorn {

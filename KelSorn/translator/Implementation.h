@@ -1,7 +1,7 @@
 // Reading an asset's implementation binding.
 #pragma once
 #include "KelSorn/platform/Forward.h"
-#include "KelSorn/translator/Export.h"
+#include "KelSorn/Export.h"
 
 namespace Kel {
 namespace Sorn {

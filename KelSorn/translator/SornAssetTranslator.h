@@ -3,7 +3,7 @@
 #pragma once
 #include "KelSorn/options/TranslationOptions.h"
 #include "KelSorn/platform/Forward.h"
-#include "KelSorn/translator/Export.h"
+#include "KelSorn/Export.h"
 
 namespace Kel {
 namespace Sorn {
