@@ -16,7 +16,7 @@ if(SORN_LIBXML2_WINDOWS_BUILD)
     set(libxml2_toolchain msvc)
   endif()
   execute_process(
-    COMMAND ${PROJECT_SOURCE_DIR}/cmake/build-libxml2-windows.sh ${SORN_LIBXML2_WINDOWS_DIR} ${libxml2_toolchain}
+    COMMAND ${PROJECT_SOURCE_DIR}/toolchains/build-libxml2-windows.sh ${SORN_LIBXML2_WINDOWS_DIR} ${libxml2_toolchain}
     RESULT_VARIABLE libxml2_result)
   if(NOT libxml2_result EQUAL 0)
     message(FATAL_ERROR "libxml2 for Windows could not be built (${libxml2_result})")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the MSVC C++ ABI probe (tests/msvc-probe/) with the toolchain in
-# cmake/msvc/ and runs it under Wine. Installs what is missing; build-msvc-probe/
+# toolchains/msvc/ and runs it under Wine. Installs what is missing; build-msvc-probe/
 # is reused, and so are libc++'s sources fetched into it. Fails unless the DLL
 # exports the decorated names of the MSVC ABI, imports nothing but Windows'
 # and the C and C++ runtime's DLLs, and the host passes every check.
@@ -21,7 +21,7 @@ fail() {
 }
 
 [ -f $build/CMakeCache.txt ] || step "configure" cmake -S tests/msvc-probe -B $build -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/msvc/x86_64-windows-msvc.cmake" -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/msvc/x86_64-windows-msvc.cmake" -DCMAKE_BUILD_TYPE=Release
 step "build" cmake --build $build
 
 # Each export, demangled, against the declaration it must come from.
@@ -70,7 +70,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wineboot --init >$build/wineboot.log 2>&1
-output=$(cd $build/bin && step "run under Wine" "$OLDPWD/cmake/wine-run.sh" "$WINEPREFIX" ./ProbeHost.exe) ||
+output=$(cd $build/bin && step "run under Wine" "$OLDPWD/toolchains/wine-run.sh" "$WINEPREFIX" ./ProbeHost.exe) ||
     fail "the host failed:"$'\n'"$output"
 echo "$output"
 # A miscompiled host can print a failed check and still exit 0.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the 64-bit Windows binaries in the MSVC C++ ABI (cmake/msvc/) and runs
+# Builds the 64-bit Windows binaries in the MSVC C++ ABI (toolchains/msvc/) and runs
 # the whole test suite under Wine, the hosts that build the library in their
 # own tree, then installs the package and builds and runs a host against it
 # with the same toolchain. Installs what is missing;
@@ -21,10 +21,10 @@ jobs=${SORN_JOBS:-$(nproc)}
 [ -f $build/CMakeCache.txt ] || step "configure (libc++'s sources, libxml2)" cmake --preset windows-msvc
 [ -z "${SORN_WARNINGS_AS_ERRORS:-}" ] || cmake $build -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" >/dev/null
 step "build" cmake --build --preset windows-msvc -j"$jobs"
-step "tests under Wine" cmake/wine-ctest.sh $build -j"$jobs" -LE package
+step "tests under Wine" toolchains/wine-ctest.sh $build -j"$jobs" -LE package
 # Hosts that build the library in their own tree with the same toolchain.
 cmake $build -DSORN_BUILD_PACKAGE_TESTS=ON >/dev/null
-step "embedding hosts under Wine" cmake/wine-ctest.sh $build -L package -j2
+step "embedding hosts under Wine" toolchains/wine-ctest.sh $build -L package -j2
 
 # The installed package, consumed by a host built with the same toolchain; the
 # host's build reuses the libc++ sources already fetched.
@@ -42,7 +42,7 @@ runtime=$(cd "$package/runtime" && find . -type f | sort | tr '\n' ' ')
     { echo "windows-msvc: Runtime holds $runtime" >&2; exit 1; }
 echo "windows-msvc: package $(du -sh "$package/prefix" | cut -f1) installed"
 cmake -S samples/consumer -B "$package/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/msvc/x86_64-windows-msvc.cmake" -DCMAKE_FIND_ROOT_PATH="$package/prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/msvc/x86_64-windows-msvc.cmake" -DCMAKE_FIND_ROOT_PATH="$package/prefix" \
     -DSORN_LIBCXX_SOURCE_ROOT="$PWD/$build/libcxx-source" >/dev/null
 cmake --build "$package/consumer"
-WINEPATH="Z:$package/prefix/bin" cmake/wine-run.sh "$WINEPREFIX" "$package/consumer/sorn-consumer.exe"
+WINEPATH="Z:$package/prefix/bin" toolchains/wine-run.sh "$WINEPREFIX" "$package/consumer/sorn-consumer.exe"

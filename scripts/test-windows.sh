@@ -13,14 +13,14 @@ step() {
     echo "windows: $name took $((SECONDS - start)) s"
 }
 
-step "libxml2 cross-build" cmake/build-libxml2-windows.sh build-windows/libxml2
+step "libxml2 cross-build" toolchains/build-libxml2-windows.sh build-windows/libxml2
 [ -f build-windows/CMakeCache.txt ] || step "configure" cmake --preset windows
 [ -z "${SORN_WARNINGS_AS_ERRORS:-}" ] || cmake build-windows -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" >/dev/null
 step "build" cmake --build --preset windows
-step "tests under Wine" cmake/wine-ctest.sh build-windows -j"$(nproc)" -LE package
+step "tests under Wine" toolchains/wine-ctest.sh build-windows -j"$(nproc)" -LE package
 # Hosts that build the library in their own tree with the same toolchain.
 cmake build-windows -DSORN_BUILD_PACKAGE_TESTS=ON >/dev/null
-step "embedding hosts under Wine" cmake/wine-ctest.sh build-windows -L package -j2
+step "embedding hosts under Wine" toolchains/wine-ctest.sh build-windows -L package -j2
 
 # The installed package, consumed by a host built with the same compiler.
 export WINEPREFIX=$PWD/build-windows/wineprefix
@@ -38,8 +38,8 @@ echo "windows: package $(du -sh "$package/prefix" | cut -f1) installed"
 # The sample consumer, and a host whose own platform/, options/ and translator/
 # headers come first on its include path.
 for consumer in samples/consumer:sorn-consumer tests/package/colliding:sorn-colliding-host; do
-    cmake -S "${consumer%%:*}" -B "$package/${consumer##*:}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    cmake -S "${consumer%%:*}" -B "$package/${consumer##*:}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/mingw-w64-x86_64.cmake" \
         -DCMAKE_FIND_ROOT_PATH="$package/prefix" >/dev/null
     cmake --build "$package/${consumer##*:}"
-    WINEPATH="Z:$package/prefix/bin" cmake/wine-run.sh "$WINEPREFIX" "$package/${consumer##*:}/${consumer##*:}.exe"
+    WINEPATH="Z:$package/prefix/bin" toolchains/wine-run.sh "$WINEPREFIX" "$package/${consumer##*:}/${consumer##*:}.exe"
 done

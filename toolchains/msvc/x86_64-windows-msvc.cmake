@@ -11,7 +11,7 @@
 # the runtime (start-up code, exit list, operator new/delete, the type_info
 # vtable, libc++'s extern templates, long-double math) is the library in
 # runtime/, which LinkRuntime.cmake links into every target of the project.
-# Programs run under Wine through cmake/wine-run.sh.
+# Programs run under Wine through toolchains/wine-run.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
