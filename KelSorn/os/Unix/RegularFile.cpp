@@ -24,11 +24,6 @@ namespace Native {
 
 namespace {
 
-struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-};
-
 FileFault StatFault()
 {
     switch (errno) {
@@ -83,42 +78,6 @@ Naming Names(int fd, const std::string& path)
 #endif
 }
 
-// Looks at path (links followed unless follow is false) before it is opened:
-// opening a device can act on it. Only a regular file passes.
-FileFault Look(const char* path, bool follow, FileStamp& named)
-{
-    struct stat status;
-    if ((follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
-        return StatFault();
-    if (!S_ISREG(status.st_mode) || status.st_size < 0)
-        return FileFault::NotRegular;
-    named = StampOf(status);
-    return FileFault::None;
-}
-
-// Opens path, which a look just stamped as named: the descriptor of that very
-// regular file, its status in opened; -1 with fault set otherwise.
-int OpenLooked(const char* path, const FileStamp& named, bool follow, struct stat& opened, FileFault& fault)
-{
-    // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
-    int fd;
-    do
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        fault = StatFault();
-        return -1;
-    }
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        static_cast<std::uint64_t>(opened.st_dev) != named.device ||
-        static_cast<std::uint64_t>(opened.st_ino) != named.inode || opened.st_size < 0) {
-        ::close(fd);
-        fault = FileFault::NotRegular;
-        return -1;
-    }
-    return fd;
-}
-
 // pread from the start of the open file, a call at a time, EINTR retried.
 class PositionalRead {
 public:
@@ -141,90 +100,126 @@ private:
     off_t mOffset = 0;
 };
 
-// Reads the open regular file from its start; size is its size when looked at.
-FileFault ReadOpened(int fd, std::uint64_t size, std::size_t maxBytes, std::string& bytes)
-{
-    return ReadChunks(size, maxBytes, bytes, PositionalRead(fd));
-}
-
-// Opens path (links followed unless follow is false) after a look that
-// refuses what is not a regular file of at most maxBytes, and answers
-// consume(fd, its status) for the very file looked at.
-template <class Consume>
-FileFault WithLookedFile(const char* path, bool follow, std::size_t maxBytes, Consume consume)
-{
-    if (!path || !*path)
-        return FileFault::Missing;
-    FileStamp named;
-    if (const FileFault fault = Look(path, follow, named); fault != FileFault::None)
-        return fault;
-    if (named.size > maxBytes)
-        return FileFault::TooLarge;
-    struct stat opened;
-    FileFault fault = FileFault::None;
-    const int fd = OpenLooked(path, named, follow, opened, fault);
-    if (fd < 0)
-        return fault;
-    const FdCloser closer{fd};
-    return consume(fd, opened);
-}
-
 // Reads path; with expected, the file opened must resolve to it. With plain,
 // path is taken to be resolved already: a link is not followed, and only a
 // read of the file that expected names counts (plain is cleared otherwise).
 FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
                     bool* plain = nullptr)
 {
-    return WithLookedFile(path, !plain, maxBytes, [&](int fd, const struct stat& opened) {
-        if (expected) {
-            const Naming naming = Names(fd, *expected);
-            if (naming != Naming::Same && plain) {
-                *plain = false;
-                return FileFault::Unreadable;
-            }
-            if (naming == Naming::Other)
-                return FileFault::Outside;
+    const FileLinks links = plain ? FileLinks::Refuse : FileLinks::Follow;
+    FileStamp looked;
+    if (const FileFault fault = RegularFile::Look(path, links, looked); fault != FileFault::None)
+        return fault;
+    const RegularFile file(path, looked, maxBytes, links);
+    if (!file.IsOpen())
+        return file.Fault();
+    if (expected) {
+        const Naming naming = Names(static_cast<int>(file.NativeHandle()), *expected);
+        if (naming != Naming::Same && plain) {
+            *plain = false;
+            return FileFault::Unreadable;
         }
-        return ReadOpened(fd, static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes);
-    });
+        if (naming == Naming::Other)
+            return FileFault::Outside;
+    }
+    return ReadOpened(file, maxBytes, bytes);
 }
 
 } // namespace
+
+FileFault RegularFile::Look(const char* path, FileLinks links, FileStamp& stamp) noexcept
+{
+    if (!path || !*path)
+        return FileFault::Missing;
+    // Looked at before it is opened: opening a device can act on it. Only a
+    // regular file passes.
+    struct stat status;
+    if ((links == FileLinks::Follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
+        return StatFault();
+    if (!S_ISREG(status.st_mode) || status.st_size < 0)
+        return FileFault::NotRegular;
+    stamp = StampOf(status);
+    return FileFault::None;
+}
+
+RegularFile::RegularFile(const char* path, std::size_t maxBytes)
+{
+    FileStamp looked;
+    const FileFault fault = Look(path, FileLinks::Follow, looked);
+    if (fault != FileFault::None)
+        mFault = fault;
+    else
+        *this = RegularFile(path, looked, maxBytes, FileLinks::Follow);
+}
+
+RegularFile::RegularFile(const char* path, const FileStamp& looked, std::size_t maxBytes, FileLinks links) noexcept
+{
+    if (looked.size > maxBytes) {
+        mFault = FileFault::TooLarge;
+        return;
+    }
+    const bool follow = links == FileLinks::Follow;
+    // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
+    int fd;
+    do
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        mFault = StatFault();
+        return;
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        static_cast<std::uint64_t>(opened.st_dev) != looked.device ||
+        static_cast<std::uint64_t>(opened.st_ino) != looked.inode || opened.st_size < 0) {
+        ::close(fd);
+        mFault = FileFault::NotRegular;
+        return;
+    }
+    mHandle = fd;
+    mStamp = StampOf(opened);
+    mSize = mStamp.size;
+    mFault = FileFault::None;
+}
+
+FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink) const noexcept
+{
+    if (!IsOpen())
+        return mFault;
+    return ForEachChunk(mSize, maxBytes, PositionalRead(static_cast<int>(mHandle)), sink);
+}
+
+void RegularFile::Close() noexcept
+{
+    if (IsOpen())
+        ::close(static_cast<int>(mHandle));
+    mHandle = -1;
+    mFault = FileFault::Missing;
+}
+
+FileFault RegularFile::LastFault() noexcept { return StatFault(); }
 
 FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
 {
     return ReadFault(path, maxBytes, bytes, expected);
 }
 
-bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept
-{
-    // stat, open, fstat, pread to the end, close.
-    const auto take = [&sink](const char* chunk, std::size_t count) { return sink.Take(chunk, count); };
-    return WithLookedFile(path, true, maxBytes, [&](int fd, const struct stat& opened) {
-               return ForEachChunk(static_cast<std::uint64_t>(opened.st_size), maxBytes, PositionalRead(fd), take);
-           }) == FileFault::None;
-}
-
 bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
 {
     FileStamp named;
-    if (!path || !*path || Look(path, true, named) != FileFault::None) {
+    if (RegularFile::Look(path, FileLinks::Follow, named) != FileFault::None) {
         Close();
         return false;
     }
-    if (mDescriptor < 0 || !(named == mStamp)) {
+    if (!mFile.IsOpen() || !(named == mFile.Stamp())) {
         Close();
-        struct stat opened;
-        FileFault fault = FileFault::None;
-        const int fd = OpenLooked(path, named, true, opened, fault);
-        if (fd < 0)
+        mFile = RegularFile(path, named, maxBytes, FileLinks::Follow);
+        if (!mFile.IsOpen())
             return false;
-        mDescriptor = fd;
-        mStamp = StampOf(opened);
     }
     FileFault fault = FileFault::Unreadable;
     try {
-        fault = ReadOpened(mDescriptor, mStamp.size, maxBytes, bytes);
+        fault = ReadOpened(mFile, maxBytes, bytes);
     } catch (...) {
         Close();
         throw;
@@ -232,13 +227,6 @@ bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
     if (fault != FileFault::None)
         Close();
     return fault == FileFault::None;
-}
-
-void KeptFile::Close() noexcept
-{
-    if (mDescriptor >= 0)
-        ::close(mDescriptor);
-    mDescriptor = -1;
 }
 
 bool ReadAsResolved(const std::string& path, std::size_t maxBytes, std::string& bytes)
@@ -260,7 +248,7 @@ FileFault ResolvePath(const std::string& path, std::string& resolved)
         return FileFault::Missing;
     char buffer[PATH_MAX];
     if (!::realpath(path.c_str(), buffer))
-        return StatFault();
+        return RegularFile::LastFault();
     resolved = buffer;
     return FileFault::None;
 }

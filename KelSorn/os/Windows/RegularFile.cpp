@@ -25,39 +25,6 @@ bool IsIpcShare(const wchar_t* text)
     return false;
 }
 
-// The full form of path when it names a file on a drive (C:\..., \\?\C:\...) or
-// a share (\\server\share\...); empty otherwise. Device names (NUL, CON,
-// COM1.xml in any folder) come back in the device namespace (\\.\NUL), which
-// is refused with the rest of it (\\.\pipe\..., \\?\GLOBALROOT\..., raw
-// volumes), as are the pipe and mailslot shares: opening those acts on them.
-std::wstring FilePath(const std::string& text)
-{
-    std::wstring path;
-    if (!WidePath(text, path) || path.empty())
-        return std::wstring();
-    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return std::wstring();
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
-    if (length == 0 || length >= size)
-        return std::wstring();
-    full.resize(length);
-    const auto isDrive = [&full](std::size_t at) {
-        const wchar_t letter = full.size() > at + 3 ? static_cast<wchar_t>(full[at] | 0x20) : L'\0';
-        return letter >= L'a' && letter <= L'z' && full[at + 1] == L':' && full[at + 2] == L'\\';
-    };
-    if (isDrive(0) || (full.compare(0, 4, L"\\\\?\\") == 0 && isDrive(4)))
-        return full;
-    if (full.compare(0, 2, L"\\\\") != 0)
-        return std::wstring();
-    const std::size_t server = full.find(L'\\', 2);
-    if (server == std::wstring::npos || server == 2 || (server == 3 && (full[2] == L'.' || full[2] == L'?')) ||
-        IsIpcShare(full.c_str() + server + 1))
-        return std::wstring();
-    return full;
-}
-
 struct HandleCloser {
     HANDLE handle;
     ~HandleCloser() { CloseHandle(handle); }
@@ -96,91 +63,125 @@ FileFault OpenFault()
     }
 }
 
+// ReadFile at an offset from the start of the open file, a call at a time.
+class PositionalRead {
+public:
+    explicit PositionalRead(HANDLE file) noexcept : mFile(file) {}
+    std::ptrdiff_t operator()(char* into, std::size_t count) noexcept
+    {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(mOffset);
+        at.OffsetHigh = static_cast<DWORD>(mOffset >> 32);
+        DWORD read = 0;
+        if (!ReadFile(mFile, into, static_cast<DWORD>(count), &read, &at))
+            return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        mOffset += read;
+        return static_cast<std::ptrdiff_t>(read);
+    }
+
+private:
+    HANDLE mFile;
+    std::uint64_t mOffset = 0;
+};
+
 } // namespace
 
-namespace {
-
-// Opens the regular disk file at path; with expected, it must resolve to that
-// path. The handle and its size, or INVALID_HANDLE_VALUE with fault set.
-HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t& size, FileFault& fault)
+// Device names (NUL, CON, COM1.xml in any folder) come back from
+// GetFullPathNameW in the device namespace (\\.\NUL), which is refused with
+// the rest of it, as are the pipe and mailslot shares: opening those acts on
+// them.
+std::wstring RegularFile::OpenableForm(const std::string& text)
 {
-    fault = FileFault::Unreadable;
+    std::wstring path;
+    if (!WidePath(text, path) || path.empty())
+        return std::wstring();
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return std::wstring();
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size)
+        return std::wstring();
+    full.resize(length);
+    const auto isDrive = [&full](std::size_t at) {
+        const wchar_t letter = full.size() > at + 3 ? static_cast<wchar_t>(full[at] | 0x20) : L'\0';
+        return letter >= L'a' && letter <= L'z' && full[at + 1] == L':' && full[at + 2] == L'\\';
+    };
+    if (isDrive(0) || (full.compare(0, 4, L"\\\\?\\") == 0 && isDrive(4)))
+        return full;
+    if (full.compare(0, 2, L"\\\\") != 0)
+        return std::wstring();
+    const std::size_t server = full.find(L'\\', 2);
+    if (server == std::wstring::npos || server == 2 || (server == 3 && (full[2] == L'.' || full[2] == L'?')) ||
+        IsIpcShare(full.c_str() + server + 1))
+        return std::wstring();
+    return full;
+}
+
+RegularFile::RegularFile(const char* path, std::size_t maxBytes)
+{
+    mFault = FileFault::Unreadable;
     if (!path)
-        return INVALID_HANDLE_VALUE;
+        return;
     // Looked at before opening, and the form looked at is the one opened.
-    const std::wstring wide = FilePath(path);
+    const std::wstring wide = OpenableForm(path);
     if (wide.empty())
-        return INVALID_HANDLE_VALUE;
+        return;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // A folder is not opened this way at all: say what it is rather than why.
-        fault = OpenFault();
+        mFault = OpenFault();
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            fault = FileFault::NotRegular;
-        return INVALID_HANDLE_VALUE;
+            mFault = FileFault::NotRegular;
+        return;
     }
     // A link may still lead to a device or a pipe; only disk files are read.
     BY_HANDLE_FILE_INFORMATION information;
     LARGE_INTEGER length;
+    FileFault fault = FileFault::Unreadable;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         fault = FileFault::NotRegular;
-    else if (expected && FinalPath(file) != *expected)
-        fault = FileFault::Outside;
     else if (GetFileSizeEx(file, &length) && length.QuadPart >= 0)
-        fault = FileFault::None;
+        fault = static_cast<std::uint64_t>(length.QuadPart) > maxBytes ? FileFault::TooLarge : FileFault::None;
     if (fault != FileFault::None) {
         CloseHandle(file);
-        return INVALID_HANDLE_VALUE;
+        mFault = fault;
+        return;
     }
-    size = static_cast<std::uint64_t>(length.QuadPart);
-    return file;
+    mHandle = reinterpret_cast<std::intptr_t>(file);
+    mSize = static_cast<std::uint64_t>(length.QuadPart);
+    mFault = FileFault::None;
 }
 
-// ReadFile from the handle's position, a call at a time.
-std::ptrdiff_t ReadFrom(HANDLE file, char* into, std::size_t count)
+FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink) const noexcept
 {
-    DWORD read = 0;
-    if (!ReadFile(file, into, static_cast<DWORD>(count), &read, nullptr))
-        return -1;
-    return static_cast<std::ptrdiff_t>(read);
+    if (!IsOpen())
+        return mFault;
+    return ForEachChunk(mSize, maxBytes, PositionalRead(reinterpret_cast<HANDLE>(mHandle)), sink);
 }
 
-// Answers consume(file, size) for the regular disk file at path, which with
-// expected must resolve to that path.
-template <class Consume>
-FileFault WithRegularFile(const char* path, const std::string* expected, Consume consume)
+void RegularFile::Close() noexcept
 {
-    std::uint64_t size = 0;
-    FileFault fault = FileFault::None;
-    const HANDLE file = OpenRegular(path, expected, size, fault);
-    if (file == INVALID_HANDLE_VALUE)
-        return fault;
-    const HandleCloser closer{file};
-    return consume([file](char* into, std::size_t count) { return ReadFrom(file, into, count); }, size);
+    if (IsOpen())
+        CloseHandle(reinterpret_cast<HANDLE>(mHandle));
+    mHandle = -1;
+    mFault = FileFault::Missing;
 }
 
-} // namespace
+FileFault RegularFile::LastFault() noexcept { return OpenFault(); }
 
 FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
 {
-    return WithRegularFile(path, expected,
-                           [&](auto read, std::uint64_t size) { return ReadChunks(size, maxBytes, bytes, read); });
-}
-
-bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept
-{
-    const auto take = [&sink](const char* chunk, std::size_t count) { return sink.Take(chunk, count); };
-    try {
-        return WithRegularFile(path, nullptr, [&](auto read, std::uint64_t size) {
-                   return ForEachChunk(size, maxBytes, read, take);
-               }) == FileFault::None;
-    } catch (...) {
-        return false; // only the wide path's memory can run out
-    }
+    const RegularFile file(path, maxBytes);
+    if (!file.IsOpen())
+        return file.Fault();
+    if (expected && FinalPath(reinterpret_cast<HANDLE>(file.NativeHandle())) != *expected)
+        return FileFault::Outside;
+    return ReadOpened(file, maxBytes, bytes);
 }
 
 // Nothing is kept: without stamps, a kept handle could not be told to still
@@ -190,8 +191,6 @@ bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
     return ReadRegularFile(path, maxBytes, bytes);
 }
 
-void KeptFile::Close() noexcept {}
-
 bool ReadAsResolved(const std::string&, std::size_t, std::string&)
 {
     return false; // a read always resolves first here
@@ -199,14 +198,14 @@ bool ReadAsResolved(const std::string&, std::size_t, std::string&)
 
 FileFault ResolvePath(const std::string& path, std::string& resolved)
 {
-    const std::wstring wide = FilePath(path);
+    const std::wstring wide = RegularFile::OpenableForm(path);
     if (wide.empty())
         return FileFault::Unreadable;
     // No access asked: only the name is wanted; directories need the backup flag.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const HANDLE file = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return OpenFault();
+        return RegularFile::LastFault();
     const HandleCloser closer{file};
     std::string final = FinalPath(file);
     if (final.empty())
