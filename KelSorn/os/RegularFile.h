@@ -1,8 +1,8 @@
 // Reading regular files without blocking, behind a header that includes
 // nothing from the OS: a file opened only after a look at its name, and the
 // scan the library makes of a bindings file over it. Linked into the
-// translator library and the stand-ins that read files (the SDK and the asset
-// library), never exported.
+// translator library and the stand-ins' file readers (standins/files/), never
+// exported.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -147,52 +147,6 @@ inline bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& si
         return false; // only the wide path's memory (Windows) can run out
     }
 }
-
-/// Reads the file at the UTF-8 path into bytes when it is a regular file of at
-/// most maxBytes; false for anything else (missing, a directory, a pipe, a
-/// device, larger, unreadable). Never blocks on opening. Throws std::bad_alloc.
-bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes);
-
-/// A regular file kept open after a read, so that reading the same file again
-/// opens and closes no descriptor: on POSIX both take a lock that all threads
-/// of the process share. Each read still looks at the name first and reads the
-/// kept file afresh only while the name stands for it with its stamp unchanged
-/// (the same file, not written, renamed over, or given other permissions since
-/// it was opened); otherwise it closes it and reads the name as
-/// ReadRegularFile does, keeping what it opened. One file at most, kept until
-/// a read fails, Close() or destruction. Where the OS gives no stamps
-/// (Windows), every read opens the name and nothing is kept. One object serves
-/// one thread at a time.
-class KeptFile {
-public:
-    KeptFile() noexcept = default;
-    KeptFile(const KeptFile&) = delete;
-    KeptFile& operator=(const KeptFile&) = delete;
-
-    /// As ReadRegularFile. Throws std::bad_alloc, keeping nothing then.
-    bool Read(const char* path, std::size_t maxBytes, std::string& bytes);
-    /// Closes the kept file, if any.
-    void Close() noexcept { mFile.Close(); }
-    /// Whether a file is kept open.
-    bool Keeps() const noexcept { return mFile.IsOpen(); }
-
-private:
-    RegularFile mFile; // the kept file, with its stamp when it was opened
-};
-
-/// The absolute form of the UTF-8 path with every link followed and no "." or
-/// ".." step, as the OS resolves it now; resolved is only set on success.
-FileFault ResolvePath(const std::string& path, std::string& resolved);
-
-/// Whether the resolved path lies below root (resolved as well, never root
-/// itself); sets relative, with '/' between folders, when it does.
-bool LiesBelow(const std::string& root, const std::string& resolved, std::string* relative = nullptr);
-
-/// As ReadRegularFile for a path that must resolve below root (a resolved
-/// folder): nothing outside it is opened, and what was opened is checked to be
-/// the file that was resolved. Throws std::bad_alloc.
-FileFault ReadRegularFileBelow(const std::string& root, const std::string& path, std::size_t maxBytes,
-                               std::string& bytes);
 
 } // namespace Native
 } // namespace Kel

@@ -1,10 +1,10 @@
-#include "KelSorn/os/RegularFile.h"
+#include "standins/files/FileReading.h"
 
 #include <algorithm>
 #include <new>
 
 #include "KelSorn/os/Path.h"
-#include "KelSorn/os/RegularFilePart.h"
+#include "standins/files/FileReadingPart.h"
 
 namespace Kel {
 namespace Native {

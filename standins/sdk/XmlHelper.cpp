@@ -14,10 +14,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "KelSorn/os/RegularFile.h"
+#include "KelSorn/translator/XmlSafety.h"
+#include "standins/files/FileReading.h"
+#include "standins/files/KeptFile.h"
 #include "standins/sdk/CallRecord.h"
 #include "standins/sdk/KeptParserContext.h"
-#include "KelSorn/translator/XmlSafety.h"
 
 namespace sornsdk_cm_infra {
 
