@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "KelSorn/os/RegularFile.h"
+#include "standins/files/KeptFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

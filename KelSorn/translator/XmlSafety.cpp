@@ -48,18 +48,6 @@ const xmlNode* FirstElement(const xmlNode* node)
     return node;
 }
 
-// The element after node in document order within top's subtree, or null.
-// Only elements are entered, never entity references or the DTD.
-const xmlNode* NextElement(const xmlNode* node, const xmlNode* top)
-{
-    if (const xmlNode* child = FirstElement(node->children))
-        return child;
-    for (; node != top; node = node->parent)
-        if (const xmlNode* sibling = FirstElement(node->next))
-            return sibling;
-    return nullptr;
-}
-
 // Walks an attribute's node list, appending its text to out when given and
 // following references to internal entities. Every node visited and every byte
 // takes one from budget, so a text costs linear time and is bounded. False when
@@ -130,18 +118,12 @@ bool PlainDocumentScan::Take(const char* bytes, std::size_t count) noexcept
     return true;
 }
 
-bool PlainDocumentBytes(const std::string& bytes) noexcept
-{
-    PlainDocumentScan scan;
-    return scan.Take(bytes.data(), bytes.size()) && scan.Plain();
-}
-
 bool AttributesReadable(const xmlNode* root) noexcept
 {
     std::size_t budget = kMaxDocumentBytes;
     for (const xmlNode* element = root; element; element = NextElement(element, root))
         for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
-            if (!ExpandText(attribute->children, 0, budget, nullptr))
+            if (!AttributeReadable(attribute, budget, nullptr))
                 return false;
     // Defaults that the internal DTD subset declares are answered as attributes too.
     const xmlDtd* const subset = root && root->doc ? root->doc->intSubset : nullptr;
@@ -157,20 +139,18 @@ bool AttributesReadable(const xmlNode* root) noexcept
     return true;
 }
 
-bool AttributeText(const xmlAttr* attribute, std::string& out)
+bool AttributeReadable(const xmlAttr* attribute, std::size_t& budget, std::string* text)
 {
-    std::size_t budget = kMaxDocumentBytes;
-    return ExpandText(attribute->children, 0, budget, &out);
+    return ExpandText(attribute->children, 0, budget, text);
 }
 
-xmlNode* FindElement(xmlNode* start, const char* name) noexcept
+const xmlNode* NextElement(const xmlNode* node, const xmlNode* top) noexcept
 {
-    if (!start || !name || (start->type != XML_ELEMENT_NODE && start->type != XML_DOCUMENT_NODE))
-        return nullptr;
-    const xmlChar* wanted = reinterpret_cast<const xmlChar*>(name);
-    for (const xmlNode* node = start; node; node = NextElement(node, start))
-        if (node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, wanted))
-            return const_cast<xmlNode*>(node);
+    if (const xmlNode* child = FirstElement(node->children))
+        return child;
+    for (; node != top; node = node->parent)
+        if (const xmlNode* sibling = FirstElement(node->next))
+            return sibling;
     return nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "KelSorn/os/RegularFile.h"
+#include "KelSorn/os/ByteSink.h"
 
 namespace Kel {
 namespace Sorn {
@@ -36,22 +36,20 @@ private:
     bool mRefused = false;
 };
 
-/// PlainDocumentScan over bytes held whole.
-bool PlainDocumentBytes(const std::string& bytes) noexcept;
-
 /// Whether every attribute of the elements in root's tree reads in full, within
 /// one budget of kMaxDocumentBytes for the whole document, from the document
 /// alone: only text and references to internal entities, nested at most 16 deep.
 bool AttributesReadable(const xmlNode* root) noexcept;
 
-/// The attribute's text into out, internal entities expanded; false, with out
-/// partly written, when it does not read in full within the budget. Throws
-/// std::bad_alloc.
-bool AttributeText(const xmlAttr* attribute, std::string& out);
+/// Whether the attribute reads in full within budget, as AttributesReadable
+/// reads each: every node visited and every byte takes one from budget. With
+/// text, appends the attribute's text to it, internal entities expanded (partly
+/// written on failure); throws std::bad_alloc then.
+bool AttributeReadable(const xmlAttr* attribute, std::size_t& budget, std::string* text);
 
-/// The first element of that name, depth first in document order from start
-/// itself, or null. Only elements are entered, never entity references.
-xmlNode* FindElement(xmlNode* start, const char* name) noexcept;
+/// The element after node in document order within top's subtree, or null.
+/// Only elements are entered, never entity references or the DTD.
+const xmlNode* NextElement(const xmlNode* node, const xmlNode* top) noexcept;
 
 /// While it lives, libxml2 reports nothing on the calling thread and parses with
 /// its plain defaults (no entity substitution, no external DTD, no validation),

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "KelSorn/os/Path.h"
-#include "KelSorn/os/RegularFile.h"
+#include "standins/files/FileReading.h"
 
 namespace norvane {
 namespace platform {

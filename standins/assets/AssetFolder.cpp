@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "KelSorn/os/RegularFile.h"
+#include "standins/files/FileReading.h"
 
 #if !defined(_WIN32)
 #include <dirent.h>

@@ -14,10 +14,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "KelSorn/os/RegularFile.h"
+#include "KelSorn/translator/XmlSafety.h"
+#include "standins/files/FileReading.h"
+#include "standins/files/KeptFile.h"
 #include "standins/sdk/CallRecord.h"
 #include "standins/sdk/KeptParserContext.h"
-#include "KelSorn/translator/XmlSafety.h"
 
 namespace sornsdk_cm_infra {
 
@@ -30,6 +31,35 @@ constexpr int kCallerOptions = XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARS
                                XML_PARSE_BIG_LINES | XML_PARSE_OLD10 | XML_PARSE_PEDANTIC;
 /// Options every parse gets: no network access, no reports.
 constexpr int kForcedOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// Xml::PlainDocumentScan over bytes held whole.
+bool PlainDocumentBytes(const std::string& bytes) noexcept
+{
+    Xml::PlainDocumentScan scan;
+    return scan.Take(bytes.data(), bytes.size()) && scan.Plain();
+}
+
+// The first element of that name, depth first in document order from start
+// itself, or null. Only elements are entered, never entity references.
+xmlNode* FindElement(xmlNode* start, const char* name) noexcept
+{
+    if (!start || !name || (start->type != XML_ELEMENT_NODE && start->type != XML_DOCUMENT_NODE))
+        return nullptr;
+    const xmlChar* wanted = reinterpret_cast<const xmlChar*>(name);
+    for (const xmlNode* node = start; node; node = Xml::NextElement(node, start))
+        if (node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, wanted))
+            return const_cast<xmlNode*>(node);
+    return nullptr;
+}
+
+// The attribute's text into out, internal entities expanded, within the budget
+// the library reads a whole document's attributes in; false, with out partly
+// written, when it does not read in full. Throws std::bad_alloc.
+bool AttributeText(const xmlAttr* attribute, std::string& out)
+{
+    std::size_t budget = Xml::kMaxDocumentBytes;
+    return Xml::AttributeReadable(attribute, budget, &out);
+}
 
 // The calling thread's kept parser context (see KeptParserContext.h).
 class KeptContext {
@@ -205,7 +235,7 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
         ThreadKeeping* const thread = ThreadKept();
         const bool read = thread ? thread->file.Read(fileName, Xml::kMaxDocumentBytes, bytes)
                                  : Kel::Native::ReadRegularFile(fileName, Xml::kMaxDocumentBytes, bytes);
-        if (!read || !Xml::PlainDocumentBytes(bytes))
+        if (!read || !PlainDocumentBytes(bytes))
             return nullptr;
         xmlDocPtr doc = nullptr;
         {
@@ -228,7 +258,7 @@ _xmlNode* XmlHelper::getFileRootNode(const char* fileName, int options, _xmlPars
 
 _xmlNode* XmlHelper::findFirstNode(_xmlNode* start, const char* name) noexcept
 {
-    return Xml::FindElement(start, name);
+    return FindElement(start, name);
 }
 
 // As libxml2 answers an attribute: the element's own of that local name, in
@@ -263,7 +293,7 @@ KString XmlHelper::getStringProp(_xmlNode* node, const char* name, const char* d
             return KString(text ? text : "", length);
     }
     std::string text;
-    if (!Xml::AttributeText(attribute, text))
+    if (!AttributeText(attribute, text))
         throw std::length_error("attribute text cannot be read in full");
     return KString(text.data(), text.size());
 }

@@ -1,33 +1,19 @@
 #include "KelSorn/os/RegularFile.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 
 #include "KelSorn/os/RegularFilePart.h"
-
-// Linux names each open descriptor's file in procfs: what was opened can be
-// checked against the path it was meant to be.
-#if defined(__linux__)
-#define KEL_NATIVE_PROC_FDS 1
-#endif
 
 namespace Kel {
 namespace Native {
 
 namespace {
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-};
 
 FileFault StatFault()
 {
@@ -59,66 +45,6 @@ FileStamp StampOf(const struct stat& status)
     return stamp;
 }
 
-enum class Naming { Same, Other, Unknown };
-
-// Whether the open descriptor is the file at path, as far as the OS tells.
-Naming Names(int fd, const std::string& path)
-{
-#if defined(KEL_NATIVE_PROC_FDS)
-    static const bool kProcFds = ::access("/proc/self/fd", X_OK) == 0;
-    if (!kProcFds)
-        return Naming::Unknown;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target);
-    if (length < 0)
-        return Naming::Other;
-    const bool same = static_cast<std::size_t>(length) == path.size() && path.compare(0, path.size(), target, length) == 0;
-    return same ? Naming::Same : Naming::Other;
-#else
-    (void)fd;
-    (void)path;
-    return Naming::Unknown;
-#endif
-}
-
-// Looks at path (links followed unless follow is false) before it is opened:
-// opening a device can act on it. Only a regular file passes.
-FileFault Look(const char* path, bool follow, FileStamp& named)
-{
-    struct stat status;
-    if ((follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
-        return StatFault();
-    if (!S_ISREG(status.st_mode) || status.st_size < 0)
-        return FileFault::NotRegular;
-    named = StampOf(status);
-    return FileFault::None;
-}
-
-// Opens path, which a look just stamped as named: the descriptor of that very
-// regular file, its status in opened; -1 with fault set otherwise.
-int OpenLooked(const char* path, const FileStamp& named, bool follow, struct stat& opened, FileFault& fault)
-{
-    // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
-    int fd;
-    do
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        fault = StatFault();
-        return -1;
-    }
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        static_cast<std::uint64_t>(opened.st_dev) != named.device ||
-        static_cast<std::uint64_t>(opened.st_ino) != named.inode || opened.st_size < 0) {
-        ::close(fd);
-        fault = FileFault::NotRegular;
-        return -1;
-    }
-    return fd;
-}
-
 // pread from the start of the open file, a call at a time, EINTR retried.
 class PositionalRead {
 public:
@@ -141,129 +67,79 @@ private:
     off_t mOffset = 0;
 };
 
-// Reads the open regular file from its start; size is its size when looked at.
-FileFault ReadOpened(int fd, std::uint64_t size, std::size_t maxBytes, std::string& bytes)
-{
-    return ReadChunks(size, maxBytes, bytes, PositionalRead(fd));
-}
+} // namespace
 
-// Opens path (links followed unless follow is false) after a look that
-// refuses what is not a regular file of at most maxBytes, and answers
-// consume(fd, its status) for the very file looked at.
-template <class Consume>
-FileFault WithLookedFile(const char* path, bool follow, std::size_t maxBytes, Consume consume)
+FileFault RegularFile::Look(const char* path, FileLinks links, FileStamp& stamp) noexcept
 {
     if (!path || !*path)
         return FileFault::Missing;
-    FileStamp named;
-    if (const FileFault fault = Look(path, follow, named); fault != FileFault::None)
-        return fault;
-    if (named.size > maxBytes)
-        return FileFault::TooLarge;
-    struct stat opened;
-    FileFault fault = FileFault::None;
-    const int fd = OpenLooked(path, named, follow, opened, fault);
-    if (fd < 0)
-        return fault;
-    const FdCloser closer{fd};
-    return consume(fd, opened);
-}
-
-// Reads path; with expected, the file opened must resolve to it. With plain,
-// path is taken to be resolved already: a link is not followed, and only a
-// read of the file that expected names counts (plain is cleared otherwise).
-FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                    bool* plain = nullptr)
-{
-    return WithLookedFile(path, !plain, maxBytes, [&](int fd, const struct stat& opened) {
-        if (expected) {
-            const Naming naming = Names(fd, *expected);
-            if (naming != Naming::Same && plain) {
-                *plain = false;
-                return FileFault::Unreadable;
-            }
-            if (naming == Naming::Other)
-                return FileFault::Outside;
-        }
-        return ReadOpened(fd, static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes);
-    });
-}
-
-} // namespace
-
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
-{
-    return ReadFault(path, maxBytes, bytes, expected);
-}
-
-bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept
-{
-    // stat, open, fstat, pread to the end, close.
-    const auto take = [&sink](const char* chunk, std::size_t count) { return sink.Take(chunk, count); };
-    return WithLookedFile(path, true, maxBytes, [&](int fd, const struct stat& opened) {
-               return ForEachChunk(static_cast<std::uint64_t>(opened.st_size), maxBytes, PositionalRead(fd), take);
-           }) == FileFault::None;
-}
-
-bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
-{
-    FileStamp named;
-    if (!path || !*path || Look(path, true, named) != FileFault::None) {
-        Close();
-        return false;
-    }
-    if (mDescriptor < 0 || !(named == mStamp)) {
-        Close();
-        struct stat opened;
-        FileFault fault = FileFault::None;
-        const int fd = OpenLooked(path, named, true, opened, fault);
-        if (fd < 0)
-            return false;
-        mDescriptor = fd;
-        mStamp = StampOf(opened);
-    }
-    FileFault fault = FileFault::Unreadable;
-    try {
-        fault = ReadOpened(mDescriptor, mStamp.size, maxBytes, bytes);
-    } catch (...) {
-        Close();
-        throw;
-    }
-    if (fault != FileFault::None)
-        Close();
-    return fault == FileFault::None;
-}
-
-void KeptFile::Close() noexcept
-{
-    if (mDescriptor >= 0)
-        ::close(mDescriptor);
-    mDescriptor = -1;
-}
-
-bool ReadAsResolved(const std::string& path, std::size_t maxBytes, std::string& bytes)
-{
-#if defined(KEL_NATIVE_PROC_FDS)
-    bool plain = true;
-    return ReadFault(path.c_str(), maxBytes, bytes, &path, &plain) == FileFault::None && plain;
-#else
-    (void)path;
-    (void)maxBytes;
-    (void)bytes;
-    return false; // what was opened cannot be told from its path
-#endif
-}
-
-FileFault ResolvePath(const std::string& path, std::string& resolved)
-{
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return FileFault::Missing;
-    char buffer[PATH_MAX];
-    if (!::realpath(path.c_str(), buffer))
+    // Looked at before it is opened: opening a device can act on it. Only a
+    // regular file passes.
+    struct stat status;
+    if ((links == FileLinks::Follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
         return StatFault();
-    resolved = buffer;
+    if (!S_ISREG(status.st_mode) || status.st_size < 0)
+        return FileFault::NotRegular;
+    stamp = StampOf(status);
     return FileFault::None;
 }
+
+RegularFile::RegularFile(const char* path, std::size_t maxBytes)
+{
+    FileStamp looked;
+    const FileFault fault = Look(path, FileLinks::Follow, looked);
+    if (fault != FileFault::None)
+        mFault = fault;
+    else
+        *this = RegularFile(path, looked, maxBytes, FileLinks::Follow);
+}
+
+RegularFile::RegularFile(const char* path, const FileStamp& looked, std::size_t maxBytes, FileLinks links) noexcept
+{
+    if (looked.size > maxBytes) {
+        mFault = FileFault::TooLarge;
+        return;
+    }
+    const bool follow = links == FileLinks::Follow;
+    // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
+    int fd;
+    do
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        mFault = StatFault();
+        return;
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        static_cast<std::uint64_t>(opened.st_dev) != looked.device ||
+        static_cast<std::uint64_t>(opened.st_ino) != looked.inode || opened.st_size < 0) {
+        ::close(fd);
+        mFault = FileFault::NotRegular;
+        return;
+    }
+    mHandle = fd;
+    mStamp = StampOf(opened);
+    mSize = mStamp.size;
+    mFault = FileFault::None;
+}
+
+FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink) const noexcept
+{
+    if (!IsOpen())
+        return mFault;
+    return ForEachChunk(mSize, maxBytes, PositionalRead(static_cast<int>(mHandle)), sink);
+}
+
+void RegularFile::Close() noexcept
+{
+    if (IsOpen())
+        ::close(static_cast<int>(mHandle));
+    mHandle = -1;
+    mFault = FileFault::Missing;
+}
+
+FileFault RegularFile::LastFault() noexcept { return StatFault(); }
 
 } // namespace Native
 } // namespace Kel

@@ -6,7 +6,6 @@
 #include <cwchar>
 
 #include "KelSorn/os/RegularFilePart.h"
-#include "KelSorn/os/Unicode.h"
 #include "KelSorn/os/Windows/WidePath.h"
 
 namespace Kel {
@@ -25,12 +24,47 @@ bool IsIpcShare(const wchar_t* text)
     return false;
 }
 
-// The full form of path when it names a file on a drive (C:\..., \\?\C:\...) or
-// a share (\\server\share\...); empty otherwise. Device names (NUL, CON,
-// COM1.xml in any folder) come back in the device namespace (\\.\NUL), which
-// is refused with the rest of it (\\.\pipe\..., \\?\GLOBALROOT\..., raw
-// volumes), as are the pipe and mailslot shares: opening those acts on them.
-std::wstring FilePath(const std::string& text)
+FileFault OpenFault()
+{
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return FileFault::Missing;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return FileFault::Loop;
+    default:
+        return FileFault::Unreadable;
+    }
+}
+
+// ReadFile at an offset from the start of the open file, a call at a time.
+class PositionalRead {
+public:
+    explicit PositionalRead(HANDLE file) noexcept : mFile(file) {}
+    std::ptrdiff_t operator()(char* into, std::size_t count) noexcept
+    {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(mOffset);
+        at.OffsetHigh = static_cast<DWORD>(mOffset >> 32);
+        DWORD read = 0;
+        if (!ReadFile(mFile, into, static_cast<DWORD>(count), &read, &at))
+            return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        mOffset += read;
+        return static_cast<std::ptrdiff_t>(read);
+    }
+
+private:
+    HANDLE mFile;
+    std::uint64_t mOffset = 0;
+};
+
+} // namespace
+
+// Device names (NUL, CON, COM1.xml in any folder) come back from
+// GetFullPathNameW in the device namespace (\\.\NUL), which is refused with
+// the rest of it, as are the pipe and mailslot shares: opening those acts on
+// them.
+std::wstring RegularFile::OpenableForm(const std::string& text)
 {
     std::wstring path;
     if (!WidePath(text, path) || path.empty())
@@ -58,162 +92,61 @@ std::wstring FilePath(const std::string& text)
     return full;
 }
 
-struct HandleCloser {
-    HANDLE handle;
-    ~HandleCloser() { CloseHandle(handle); }
-};
-
-// The path of the file the handle names, every link followed (C:\..., \\server\share\...).
-std::string FinalPath(HANDLE file)
+RegularFile::RegularFile(const char* path, std::size_t maxBytes)
 {
-    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    const DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, flags);
-    if (size == 0)
-        return std::string();
-    std::wstring path(size, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(file, &path[0], size, flags);
-    if (length == 0 || length >= size)
-        return std::string();
-    path.resize(length);
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        path.erase(2, 6);
-    else if (path.compare(0, 4, L"\\\\?\\") == 0)
-        path.erase(0, 4);
-    std::string narrow;
-    return Narrow(path, narrow) ? narrow : std::string();
-}
-
-FileFault OpenFault()
-{
-    switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return FileFault::Missing;
-    case ERROR_CANT_RESOLVE_FILENAME:
-        return FileFault::Loop;
-    default:
-        return FileFault::Unreadable;
-    }
-}
-
-} // namespace
-
-namespace {
-
-// Opens the regular disk file at path; with expected, it must resolve to that
-// path. The handle and its size, or INVALID_HANDLE_VALUE with fault set.
-HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t& size, FileFault& fault)
-{
-    fault = FileFault::Unreadable;
+    mFault = FileFault::Unreadable;
     if (!path)
-        return INVALID_HANDLE_VALUE;
+        return;
     // Looked at before opening, and the form looked at is the one opened.
-    const std::wstring wide = FilePath(path);
+    const std::wstring wide = OpenableForm(path);
     if (wide.empty())
-        return INVALID_HANDLE_VALUE;
+        return;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // A folder is not opened this way at all: say what it is rather than why.
-        fault = OpenFault();
+        mFault = OpenFault();
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            fault = FileFault::NotRegular;
-        return INVALID_HANDLE_VALUE;
+            mFault = FileFault::NotRegular;
+        return;
     }
     // A link may still lead to a device or a pipe; only disk files are read.
     BY_HANDLE_FILE_INFORMATION information;
     LARGE_INTEGER length;
+    FileFault fault = FileFault::Unreadable;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         fault = FileFault::NotRegular;
-    else if (expected && FinalPath(file) != *expected)
-        fault = FileFault::Outside;
     else if (GetFileSizeEx(file, &length) && length.QuadPart >= 0)
-        fault = FileFault::None;
+        fault = static_cast<std::uint64_t>(length.QuadPart) > maxBytes ? FileFault::TooLarge : FileFault::None;
     if (fault != FileFault::None) {
         CloseHandle(file);
-        return INVALID_HANDLE_VALUE;
+        mFault = fault;
+        return;
     }
-    size = static_cast<std::uint64_t>(length.QuadPart);
-    return file;
+    mHandle = reinterpret_cast<std::intptr_t>(file);
+    mSize = static_cast<std::uint64_t>(length.QuadPart);
+    mFault = FileFault::None;
 }
 
-// ReadFile from the handle's position, a call at a time.
-std::ptrdiff_t ReadFrom(HANDLE file, char* into, std::size_t count)
+FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink) const noexcept
 {
-    DWORD read = 0;
-    if (!ReadFile(file, into, static_cast<DWORD>(count), &read, nullptr))
-        return -1;
-    return static_cast<std::ptrdiff_t>(read);
+    if (!IsOpen())
+        return mFault;
+    return ForEachChunk(mSize, maxBytes, PositionalRead(reinterpret_cast<HANDLE>(mHandle)), sink);
 }
 
-// Answers consume(file, size) for the regular disk file at path, which with
-// expected must resolve to that path.
-template <class Consume>
-FileFault WithRegularFile(const char* path, const std::string* expected, Consume consume)
+void RegularFile::Close() noexcept
 {
-    std::uint64_t size = 0;
-    FileFault fault = FileFault::None;
-    const HANDLE file = OpenRegular(path, expected, size, fault);
-    if (file == INVALID_HANDLE_VALUE)
-        return fault;
-    const HandleCloser closer{file};
-    return consume([file](char* into, std::size_t count) { return ReadFrom(file, into, count); }, size);
+    if (IsOpen())
+        CloseHandle(reinterpret_cast<HANDLE>(mHandle));
+    mHandle = -1;
+    mFault = FileFault::Missing;
 }
 
-} // namespace
-
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
-{
-    return WithRegularFile(path, expected,
-                           [&](auto read, std::uint64_t size) { return ReadChunks(size, maxBytes, bytes, read); });
-}
-
-bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept
-{
-    const auto take = [&sink](const char* chunk, std::size_t count) { return sink.Take(chunk, count); };
-    try {
-        return WithRegularFile(path, nullptr, [&](auto read, std::uint64_t size) {
-                   return ForEachChunk(size, maxBytes, read, take);
-               }) == FileFault::None;
-    } catch (...) {
-        return false; // only the wide path's memory can run out
-    }
-}
-
-// Nothing is kept: without stamps, a kept handle could not be told to still
-// stand for the name.
-bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
-{
-    return ReadRegularFile(path, maxBytes, bytes);
-}
-
-void KeptFile::Close() noexcept {}
-
-bool ReadAsResolved(const std::string&, std::size_t, std::string&)
-{
-    return false; // a read always resolves first here
-}
-
-FileFault ResolvePath(const std::string& path, std::string& resolved)
-{
-    const std::wstring wide = FilePath(path);
-    if (wide.empty())
-        return FileFault::Unreadable;
-    // No access asked: only the name is wanted; directories need the backup flag.
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const HANDLE file = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return OpenFault();
-    const HandleCloser closer{file};
-    std::string final = FinalPath(file);
-    if (final.empty())
-        return FileFault::Unreadable;
-    resolved = std::move(final);
-    return FileFault::None;
-}
+FileFault RegularFile::LastFault() noexcept { return OpenFault(); }
 
 } // namespace Native
 } // namespace Kel

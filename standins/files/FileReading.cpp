@@ -1,12 +1,54 @@
-#include "KelSorn/os/RegularFile.h"
+#include "standins/files/FileReading.h"
 
 #include <algorithm>
+#include <new>
 
 #include "KelSorn/os/Path.h"
-#include "KelSorn/os/RegularFilePart.h"
+#include "standins/files/FileReadingPart.h"
 
 namespace Kel {
 namespace Native {
+
+namespace {
+
+// Gathers the chunks of a read into a string; running out of memory stops the
+// read, to be thrown once the read is over.
+class StringSink final : public ByteSink {
+public:
+    explicit StringSink(std::string& bytes) noexcept : mBytes(bytes) {}
+
+    bool Take(const char* bytes, std::size_t count) noexcept override
+    {
+        try {
+            mBytes.append(bytes, count);
+            return true;
+        } catch (...) {
+            mOutOfMemory = true; // appending within the cap can only run out of memory
+            return false;
+        }
+    }
+
+    bool OutOfMemory() const noexcept { return mOutOfMemory; }
+
+private:
+    std::string& mBytes;
+    bool mOutOfMemory = false;
+};
+
+} // namespace
+
+FileFault ReadOpened(const RegularFile& file, std::size_t maxBytes, std::string& bytes)
+{
+    if (file.Size() > maxBytes)
+        return FileFault::TooLarge;
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(file.Size()));
+    StringSink sink(bytes);
+    const FileFault fault = file.Read(maxBytes, sink);
+    if (sink.OutOfMemory())
+        throw std::bad_alloc();
+    return fault;
+}
 
 bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes)
 {
