@@ -44,6 +44,12 @@ foreach(library KelSorn ${platform_libraries})
   endif()
 endforeach()
 
+# Nothing below inside a host's tree (SORN_INSTALL: on at the top level, off
+# as a subproject), so that the host's own installation holds none of it.
+if(NOT SORN_INSTALL)
+  return()
+endif()
+
 install(TARGETS KelSorn EXPORT KelSornTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
