@@ -52,9 +52,14 @@ for file in lib/libKelObjects-2_7.so lib/libKelDevices-2_7.so lib/libnorvaneasse
     grep -qxF "$file" <<<"$standins" || fail "Standins lacks $file"
 done
 ! grep -E 'KelSorn-|include/KelSorn/translator/' <<<"$standins" || fail "Standins holds the translator"
-# Host: sorn-host only; Sample: the module and the asset library only.
-[ "$(listing "$out/Host")" = "bin/sorn-host" ] || fail "Host holds: $(listing "$out/Host")"
-! listing "$out/Sample" | grep -vE '^lib/kelsorn/sample-module/|^share/kelsorn/sample-assets/' || fail "Sample holds the above"
+# Host: sorn-host and its imported target; Sample: the module, the asset
+# library and the module's imported target.
+host=$(listing "$out/Host" | grep -v '^lib/cmake/KelSorn/KelSornHostTargets')
+[ "$host" = "bin/sorn-host" ] || fail "Host holds: $host"
+listing "$out/Host" | grep -qxF lib/cmake/KelSorn/KelSornHostTargets.cmake || fail "Host lacks its targets"
+! listing "$out/Sample" |
+    grep -vE '^lib/kelsorn/sample-module/|^share/kelsorn/sample-assets/|^lib/cmake/KelSorn/KelSornSampleTargets' ||
+    fail "Sample holds the above"
 listing "$out/Sample" | grep -qxF lib/kelsorn/sample-module/KelMirel-2_7.dll || fail "Sample lacks the module"
 echo "components: Runtime $(wc -l <<<"$runtime") files, Development $(wc -l <<<"$development"), Standins $(wc -l <<<"$standins")"
 
