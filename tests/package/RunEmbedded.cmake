@@ -1,6 +1,6 @@
 # cmake -DMODE=subdirectory|fetchcontent -DBUILD_TYPE=<type or empty> -DSOURCE=<checkout>
 #       -DWORK=<folder> [-DGENERATOR=<generator>] [-DTOOLCHAIN=<file>] [-DEMULATOR=<runner>]
-#       [-DLIBXML2_WINDOWS_DIR=<folder>] -P RunEmbedded.cmake
+#       [-DLIBXML2_WINDOWS_DIR=<folder>] [-DSHARED_LIBS=<the host's BUILD_SHARED_LIBS>] -P RunEmbedded.cmake
 # Configures, builds and runs the embedding host in WORK; any failed step, or a
 # library output left in the host's own bin/ or lib/, fails with a message.
 # Then installs the host: nothing of the library's is installed with it, until
@@ -32,6 +32,9 @@ if(TOOLCHAIN)
 endif()
 if(LIBXML2_WINDOWS_DIR)
   list(APPEND configure -DSORN_LIBXML2_WINDOWS_DIR=${LIBXML2_WINDOWS_DIR})
+endif()
+if(NOT "${SHARED_LIBS}" STREQUAL "")
+  list(APPEND configure -DBUILD_SHARED_LIBS=${SHARED_LIBS})
 endif()
 run_step("configuring the ${MODE} host" ${configure})
 run_step("building the ${MODE} host" ${CMAKE_COMMAND} --build ${WORK})
