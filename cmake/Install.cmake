@@ -44,6 +44,12 @@ foreach(library KelSorn ${platform_libraries})
   endif()
 endforeach()
 
+# Nothing below inside a host's tree (SORN_INSTALL: on at the top level, off
+# as a subproject), so that the host's own installation holds none of it.
+if(NOT SORN_INSTALL)
+  return()
+endif()
+
 install(TARGETS KelSorn EXPORT KelSornTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
@@ -96,11 +102,12 @@ install(FILES standins/assets/Asset.h DESTINATION ${SORN_INSTALL_STANDINS_INCLUD
 # carry major and minor version, so only those must match.
 install(EXPORT KelSornTargets NAMESPACE KelSorn:: DESTINATION ${SORN_INSTALL_CMAKEDIR} COMPONENT Development)
 configure_package_config_file(cmake/KelSornConfig.cmake.in ${SORN_PACKAGE_DIR}/KelSornConfig.cmake
-  INSTALL_DESTINATION ${SORN_INSTALL_CMAKEDIR})
+  INSTALL_DESTINATION ${SORN_INSTALL_CMAKEDIR} PATH_VARS SORN_INSTALL_PLATFORM_CMAKEDIR)
 write_basic_package_version_file(${SORN_PACKAGE_DIR}/KelSornConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
+set(sorn_package_modules cmake/KelSornPlatformLibraries.cmake cmake/KelSornTranslationModule.cmake)
 install(FILES ${SORN_PACKAGE_DIR}/KelSornConfig.cmake ${SORN_PACKAGE_DIR}/KelSornConfigVersion.cmake
-  cmake/KelSornPlatformLibraries.cmake
+  ${sorn_package_modules}
   DESTINATION ${SORN_INSTALL_CMAKEDIR} COMPONENT Development)
 
 install(EXPORT KelSornPlatformTargets NAMESPACE KelSornPlatform:: DESTINATION ${SORN_INSTALL_PLATFORM_CMAKEDIR}
@@ -111,6 +118,15 @@ write_basic_package_version_file(${SORN_PACKAGE_DIR}/KelSornPlatformConfigVersio
   COMPATIBILITY SameMinorVersion)
 install(FILES ${SORN_PACKAGE_DIR}/KelSornPlatformConfig.cmake ${SORN_PACKAGE_DIR}/KelSornPlatformConfigVersion.cmake
   DESTINATION ${SORN_INSTALL_PLATFORM_CMAKEDIR} COMPONENT Standins)
+
+# Both packages from the build tree as well (KelSorn_DIR=<build>/packaging):
+# the same configuration files, beside the targets of the build and the files
+# they include.
+export(EXPORT KelSornTargets NAMESPACE KelSorn:: FILE ${SORN_PACKAGE_DIR}/KelSornTargets.cmake)
+export(EXPORT KelSornPlatformTargets NAMESPACE KelSornPlatform:: FILE ${SORN_PACKAGE_DIR}/KelSornPlatformTargets.cmake)
+foreach(module IN LISTS sorn_package_modules)
+  configure_file(${module} ${SORN_PACKAGE_DIR} COPYONLY)
+endforeach()
 
 if(NOT WIN32)
   # Relative to the file itself, so the installed tree can be moved.

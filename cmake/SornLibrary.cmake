@@ -59,12 +59,12 @@ function(sorn_link_library_objects target)
   target_link_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${flags}>")
 endfunction()
 
-# A translation-module plug-in: a shared library with the file name the
-# translator asks for, in a folder of its own.
+# The translation module helper, the same in the installed package.
+include(${CMAKE_CURRENT_LIST_DIR}/KelSornTranslationModule.cmake)
+
+# A translation-module plug-in of the tests or benchmarks: the file name the
+# translator asks for, in a folder of its own, linked as the test needs.
 function(sorn_module_plugin target folder)
-  set_target_properties(${target} PROPERTIES
-    PREFIX "" OUTPUT_NAME "KelMirel-2_7" SUFFIX ".dll"
-    LIBRARY_OUTPUT_DIRECTORY ${folder}
-    RUNTIME_OUTPUT_DIRECTORY ${folder})
+  _kelsorn_translation_module_file(${target} ${folder})
   target_include_directories(${target} PRIVATE ${SORN_INCLUDE_DIR})
 endfunction()

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${SORN_FUZZ_SECONDS:-60}"
-scripts/deps.sh
+scripts/deps.sh --run clang libclang-rt-14-dev
 cmake --preset fuzz ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
 cmake --build --preset fuzz
 

@@ -3,7 +3,7 @@
 # any leaked block (definite, indirect or possible) fails that test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh valgrind
 valgrind="$(command -v valgrind)"
 options=(--leak-check=full --show-leak-kinds=definite,indirect,possible
   --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=86 --num-callers=30)

@@ -10,7 +10,7 @@ case "$preset" in
   asan | tsan) ;;
   *) echo "unknown sanitizer job: $preset" >&2; exit 2 ;;
 esac
-scripts/deps.sh
+scripts/deps.sh clang libclang-rt-14-dev
 cmake --preset "$preset" ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j"$(nproc)"

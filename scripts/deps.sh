@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/deps.sh [extra packages...]
+# Installs the Debian packages a job needs, only those that are missing.
+# Usage: scripts/deps.sh [--run] [extra packages...]
+#   --run  what the library, the stand-ins, the sample module and sorn-host
+#          need, and no more (scripts/run.sh)
+#   else   that and what the whole test suite adds: GoogleTest, Google
+#          Benchmark, jsonschema (scripts/build.sh, scripts/test.sh)
+# A job that needs more names it: clang for the sanitizers and the fuzzers,
+# valgrind for memcheck, the cross compilers and Wine for the Windows builds.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev valgrind libxml2-dev googletest libgtest-dev libgmock-dev
-  libbenchmark-dev nlohmann-json3-dev libcli11-dev python3-jsonschema "$@")
+packages=(cmake ninja-build g++ libxml2-dev nlohmann-json3-dev libcli11-dev)
+if [ "${1:-}" = "--run" ]; then
+  shift
+else
+  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema)
+fi
+packages+=("$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,8 +1,10 @@
 # cmake -DMODE=subdirectory|fetchcontent -DBUILD_TYPE=<type or empty> -DSOURCE=<checkout>
 #       -DWORK=<folder> [-DGENERATOR=<generator>] [-DTOOLCHAIN=<file>] [-DEMULATOR=<runner>]
-#       [-DLIBXML2_WINDOWS_DIR=<folder>] -P RunEmbedded.cmake
+#       [-DLIBXML2_WINDOWS_DIR=<folder>] [-DSHARED_LIBS=<the host's BUILD_SHARED_LIBS>] -P RunEmbedded.cmake
 # Configures, builds and runs the embedding host in WORK; any failed step, or a
 # library output left in the host's own bin/ or lib/, fails with a message.
+# Then installs the host: nothing of the library's is installed with it, until
+# the host turns SORN_INSTALL on.
 foreach(required MODE SOURCE WORK)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "RunEmbedded.cmake needs -D${required}=...")
@@ -31,6 +33,9 @@ endif()
 if(LIBXML2_WINDOWS_DIR)
   list(APPEND configure -DSORN_LIBXML2_WINDOWS_DIR=${LIBXML2_WINDOWS_DIR})
 endif()
+if(NOT "${SHARED_LIBS}" STREQUAL "")
+  list(APPEND configure -DBUILD_SHARED_LIBS=${SHARED_LIBS})
+endif()
 run_step("configuring the ${MODE} host" ${configure})
 run_step("building the ${MODE} host" ${CMAKE_COMMAND} --build ${WORK})
 
@@ -46,3 +51,25 @@ if(NOT host)
   message(FATAL_ERROR "no host program in ${WORK}/host-bin")
 endif()
 run_step("running the ${MODE} host" ${EMULATOR} ${host})
+
+# The host's installation holds nothing of the library's (SORN_INSTALL is off
+# inside a host's tree), and the library's whole package once the host asks.
+function(installed_files prefix result)
+  file(REMOVE_RECURSE ${prefix})
+  run_step("installing the ${MODE} host" ${CMAKE_COMMAND} --install ${WORK} --prefix ${prefix})
+  file(GLOB_RECURSE files RELATIVE ${prefix} ${prefix}/*)
+  set(${result} "${files}" PARENT_SCOPE)
+endfunction()
+installed_files(${WORK}/installed files)
+if(files)
+  message(FATAL_ERROR "the host's installation holds the library's files: ${files}")
+endif()
+run_step("turning SORN_INSTALL on" ${CMAKE_COMMAND} -DSORN_INSTALL=ON ${WORK})
+run_step("building the ${MODE} host again" ${CMAKE_COMMAND} --build ${WORK})
+installed_files(${WORK}/installed-with-library files)
+foreach(expected "KelSorn-2_7" "KelSorn/translator/KelSorn.h" "cmake/KelSorn/KelSornConfig.cmake")
+  string(FIND "${files}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "with SORN_INSTALL on, the host's installation lacks ${expected}: ${files}")
+  endif()
+endforeach()
