@@ -6,10 +6,11 @@
 # environment (as CI sets it) makes every warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/deps.sh
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 if grep -qE '^SORN_BUILD_(TESTS|BENCHMARKS|SAMPLES):BOOL=OFF$' build/CMakeCache.txt; then
   cmake build -DSORN_BUILD_TESTS=ON -DSORN_BUILD_BENCHMARKS=ON -DSORN_BUILD_SAMPLES=ON >/dev/null
 fi
-[ -z "${SORN_WARNINGS_AS_ERRORS:-}" ] || cmake build -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" >/dev/null
+sorn_forward_warnings build
 cmake --build build

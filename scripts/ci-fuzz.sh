@@ -5,9 +5,10 @@
 # build-fuzz/artifacts/ and fails the job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 seconds="${SORN_FUZZ_SECONDS:-60}"
 scripts/deps.sh --run clang libclang-rt-14-dev
-cmake --preset fuzz ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
+cmake --preset fuzz "${sorn_warnings[@]}"
 cmake --build --preset fuzz
 
 artifacts="$PWD/build-fuzz/artifacts"

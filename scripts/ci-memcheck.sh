@@ -3,6 +3,7 @@
 # any leaked block (definite, indirect or possible) fails that test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/deps.sh valgrind
 valgrind="$(command -v valgrind)"
 options=(--leak-check=full --show-leak-kinds=definite,indirect,possible
@@ -12,8 +13,7 @@ suppressions="$PWD/scripts/valgrind.supp"
 # themselves (CTest's own wrapper would only see the script's interpreter).
 launcher="$valgrind;-q;--suppressions=$suppressions"
 for option in "${options[@]}"; do launcher+=";$option"; done
-cmake --preset memcheck "-DSORN_HOST_TEST_LAUNCHER=$launcher" \
-  ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
+cmake --preset memcheck "-DSORN_HOST_TEST_LAUNCHER=$launcher" "${sorn_warnings[@]}"
 cmake --build --preset memcheck
 ctest --test-dir build-memcheck -T memcheck -j"$(nproc)" --timeout 900 --output-on-failure \
   --overwrite "MemoryCheckCommand=$valgrind" \

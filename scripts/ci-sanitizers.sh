@@ -5,12 +5,13 @@
 # Usage: scripts/ci-sanitizers.sh asan|tsan
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 preset="${1:?usage: scripts/ci-sanitizers.sh asan|tsan}"
 case "$preset" in
   asan | tsan) ;;
   *) echo "unknown sanitizer job: $preset" >&2; exit 2 ;;
 esac
 scripts/deps.sh clang libclang-rt-14-dev
-cmake --preset "$preset" ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"}
+cmake --preset "$preset" "${sorn_warnings[@]}"
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j"$(nproc)"

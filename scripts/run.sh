@@ -8,6 +8,7 @@
 # sorn-host (flags, another library folder, another module folder; see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/deps.sh --run
 
 log=build/run-build.log
@@ -16,9 +17,7 @@ build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
       -DSORN_BUILD_TESTS=OFF -DSORN_BUILD_BENCHMARKS=OFF -DSORN_BUILD_SAMPLES=ON || return
   fi
-  if [ -n "${SORN_WARNINGS_AS_ERRORS:-}" ]; then
-    cmake build -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" || return
-  fi
+  sorn_forward_warnings build || return
   # The host depends on the sample module and asset library, the library and the stand-ins.
   cmake --build build --target sorn-host
 }

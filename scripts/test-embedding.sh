@@ -12,6 +12,7 @@
 # translation module built with kelsorn_add_translation_module against each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/deps.sh git pkgconf
 scripts/build.sh
 cmake build -DSORN_BUILD_PACKAGE_TESTS=ON >/dev/null
@@ -108,7 +109,7 @@ module_flags="-Wall -Wextra"
 [ "${SORN_WARNINGS_AS_ERRORS:-}" != ON ] || module_flags+=" -Werror"
 configure_copy() {
     cmake -S "$copy/tree" -G Ninja -DSORN_BUILD_TESTS=OFF -DSORN_BUILD_BENCHMARKS=OFF \
-        ${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"} "$@"
+        "${sorn_warnings[@]}" "$@"
 }
 # The value of a cache entry in a build folder.
 cached() { sed -n "s|^$2:[A-Z]*=||p" "$1/CMakeCache.txt"; }
