@@ -51,7 +51,7 @@ bool AskedByLibrary(const void* caller)
     return i < depth && BaseOf(frames[i]) == tLibrary;
 }
 
-void Note(std::size_t size, const void* caller)
+[[maybe_unused]] void Note(std::size_t size, const void* caller)
 {
     gReplaced = true;
     if (!tLibrary || tInside)
@@ -64,7 +64,7 @@ void Note(std::size_t size, const void* caller)
     tInside = false;
 }
 #else
-void Note(std::size_t, const void*) {}
+[[maybe_unused]] void Note(std::size_t, const void*) {}
 #endif
 
 } // namespace
