@@ -8,6 +8,8 @@
 #include "KelSorn/platform/objects/Vec3.h"
 #include "KelSorn/translator/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Sorn {
 
@@ -128,3 +130,5 @@ private:
 
 } // namespace Sorn
 } // namespace Kel
+
+KEL_END_PACKING

@@ -9,3 +9,20 @@
 #define KEL_DLL_EXPORT __attribute__((visibility("default")))
 #define KEL_DLL_IMPORT __attribute__((visibility("default")))
 #endif
+
+// A host built by Microsoft's compiler may choose another default packing
+// (/Zp1, /Zp2, /Zp4) or calling convention (/Gv, /Gz) for its whole build than
+// the libraries were built with. Every installed header therefore declares its
+// types between KEL_BEGIN_PACKING and KEL_END_PACKING (the libraries' packing,
+// 8) and marks KEL_CDECL every function that is no non-static member (free and
+// static member functions, function pointer types), whose convention those
+// options change; non-static members keep theirs whatever the host sets.
+#if defined(_MSC_VER)
+#define KEL_CDECL __cdecl
+#define KEL_BEGIN_PACKING __pragma(pack(push, 8))
+#define KEL_END_PACKING __pragma(pack(pop))
+#else
+#define KEL_CDECL
+#define KEL_BEGIN_PACKING
+#define KEL_END_PACKING
+#endif

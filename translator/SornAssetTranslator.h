@@ -5,6 +5,8 @@
 #include "KelSorn/platform/Forward.h"
 #include "KelSorn/translator/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Sorn {
 
@@ -50,3 +52,5 @@ private:
 
 } // namespace Sorn
 } // namespace Kel
+
+KEL_END_PACKING

@@ -5,6 +5,8 @@
 #include "KelSorn/platform/assets/Export.h"
 #include "KelSorn/platform/core/UTF8String.h"
 
+KEL_BEGIN_PACKING
+
 namespace norvane {
 namespace platform {
 namespace assets {
@@ -68,8 +70,10 @@ protected:
 };
 
 /// The process-wide manager; never null.
-NORVANEASSETS_API IAssetLibraryManager* GetIAssetLibraryManager();
+NORVANEASSETS_API IAssetLibraryManager* KEL_CDECL GetIAssetLibraryManager();
 
 } // namespace assets
 } // namespace platform
 } // namespace norvane
+
+KEL_END_PACKING

@@ -5,6 +5,8 @@
 
 #include "KelSorn/platform/core/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace norvane {
 namespace platform {
 namespace core {
@@ -43,3 +45,5 @@ private:
 } // namespace core
 } // namespace platform
 } // namespace norvane
+
+KEL_END_PACKING

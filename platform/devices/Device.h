@@ -6,6 +6,8 @@
 #include "KelSorn/platform/devices/Export.h"
 #include "KelSorn/platform/objects/AAttachable.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 class UString;
@@ -101,7 +103,7 @@ class KELDEVICES_API ProceduralTextureData : public Objects::IAttachment {
 public:
     ~ProceduralTextureData() override;
     /// The attachment key of procedural texture data.
-    static UString* InterfaceID();
+    static UString* KEL_CDECL InterfaceID();
 };
 
 /// Counted references: a holder acquires once and releases once.
@@ -136,3 +138,5 @@ protected:
 
 } // namespace Devices
 } // namespace Kel
+
+KEL_END_PACKING

@@ -4,6 +4,8 @@
 
 #include "KelSorn/platform/objects/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 
@@ -45,3 +47,5 @@ private:
 
 } // namespace Objects
 } // namespace Kel
+
+KEL_END_PACKING

@@ -1,4 +1,7 @@
 #pragma once
+#include "KelSorn/platform/ApiMacros.h"
+
+KEL_BEGIN_PACKING
 
 namespace Kel {
 namespace Objects {
@@ -13,3 +16,5 @@ public:
 
 } // namespace Objects
 } // namespace Kel
+
+KEL_END_PACKING

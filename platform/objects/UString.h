@@ -3,6 +3,8 @@
 #pragma once
 #include "KelSorn/platform/objects/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 
@@ -22,7 +24,9 @@ private:
 
 /// The handle for a text; the same handle for the same text on every thread.
 /// Null only for a null text.
-KELOBJECTS_API UString* Intern(const wchar_t* text);
+KELOBJECTS_API UString* KEL_CDECL Intern(const wchar_t* text);
 
 } // namespace Objects
 } // namespace Kel
+
+KEL_END_PACKING

@@ -9,6 +9,8 @@
 
 #include "KelSorn/platform/assets/AssetInstance.h"
 
+KEL_BEGIN_PACKING
+
 namespace norvane {
 namespace platform {
 namespace assets {
@@ -91,18 +93,20 @@ namespace Library {
 /// folder is taken; until one is set nothing resolves. A value resolves to a
 /// file below the folder, every link followed, or not at all. Every folder set
 /// stays allocated until the process ends, so that reading it takes no lock.
-NORVANEASSETS_API void SetRoot(const std::string& folder);
-NORVANEASSETS_API std::string Root();
+NORVANEASSETS_API void KEL_CDECL SetRoot(const std::string& folder);
+NORVANEASSETS_API std::string KEL_CDECL Root();
 
 /// Makes the manager answer resolver (null: the built-in one again); returns
 /// the resolver it answered before.
-NORVANEASSETS_API IResolver* SetResolver(IResolver* resolver);
+NORVANEASSETS_API IResolver* KEL_CDECL SetResolver(IResolver* resolver);
 
 /// How often the calling thread asked the manager for itself.
-NORVANEASSETS_API int ManagerRequests();
+NORVANEASSETS_API int KEL_CDECL ManagerRequests();
 
 } // namespace Library
 
 } // namespace assets
 } // namespace platform
 } // namespace norvane
+
+KEL_END_PACKING

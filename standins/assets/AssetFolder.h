@@ -8,6 +8,8 @@
 
 #include "KelSorn/standins/assets/Asset.h"
 
+KEL_BEGIN_PACKING
+
 namespace norvane {
 namespace platform {
 namespace assets {
@@ -45,8 +47,8 @@ struct OpenStats {
 /// texture assets are read from the description files its `texture` lines name,
 /// through the resolver, each file once. False, with a one-line reason in error
 /// and assets left as they were, when the folder or a description cannot be read.
-NORVANEASSETS_API bool Open(const std::string& folder, std::vector<std::unique_ptr<Asset>>& assets,
-                            std::string& error);
+NORVANEASSETS_API bool KEL_CDECL Open(const std::string& folder, std::vector<std::unique_ptr<Asset>>& assets,
+                                      std::string& error);
 
 /// Makes folder the resolver's root and reads every description it can into
 /// assets, ordered by relative path (file-name order at the top level); each
@@ -58,11 +60,13 @@ NORVANEASSETS_API bool Open(const std::string& folder, std::vector<std::unique_p
 /// that listed them, never through a link; a folder met again (a loop) is a
 /// fault, and so is one nested deeper than 255 levels. stats, when given, is
 /// set on success.
-NORVANEASSETS_API bool Open(const std::string& folder, const OpenSettings& settings,
-                            std::vector<std::unique_ptr<Asset>>& assets, std::vector<Problem>& problems,
-                            std::string& error, OpenStats* stats = nullptr);
+NORVANEASSETS_API bool KEL_CDECL Open(const std::string& folder, const OpenSettings& settings,
+                                      std::vector<std::unique_ptr<Asset>>& assets, std::vector<Problem>& problems,
+                                      std::string& error, OpenStats* stats = nullptr);
 
 } // namespace Library
 } // namespace assets
 } // namespace platform
 } // namespace norvane
+
+KEL_END_PACKING

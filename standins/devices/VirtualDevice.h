@@ -8,6 +8,8 @@
 
 #include "KelSorn/platform/devices/Device.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Devices {
 
@@ -61,3 +63,5 @@ private:
 
 } // namespace Devices
 } // namespace Kel
+
+KEL_END_PACKING

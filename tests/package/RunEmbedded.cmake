@@ -1,7 +1,7 @@
 # cmake -DMODE=subdirectory|fetchcontent -DBUILD_TYPE=<type or empty> -DSOURCE=<checkout>
 #       -DWORK=<folder> [-DGENERATOR=<generator>] [-DTOOLCHAIN=<file>] [-DEMULATOR=<runner>]
 #       [-DLIBXML2_WINDOWS_DIR=<folder>] -P RunEmbedded.cmake
-# Configures, builds and runs the embedding host in WORK; any failed step, or a
+# Configures, builds and runs the embedding hosts in WORK; any failed step, or a
 # library output left in the host's own bin/ or lib/, fails with a message.
 foreach(required MODE SOURCE WORK)
   if(NOT DEFINED ${required})
@@ -41,8 +41,12 @@ foreach(folder bin lib)
   endif()
 endforeach()
 
-file(GLOB host ${WORK}/host-bin/sorn-embedded-host*)
-if(NOT host)
-  message(FATAL_ERROR "no host program in ${WORK}/host-bin")
+# Every host program the build made (hosts.txt), each run on its own.
+file(STRINGS ${WORK}/hosts.txt hosts)
+if(NOT hosts)
+  message(FATAL_ERROR "no host program listed in ${WORK}/hosts.txt")
 endif()
-run_step("running the ${MODE} host" ${EMULATOR} ${host})
+foreach(host ${hosts})
+  get_filename_component(name ${host} NAME_WE)
+  run_step("running the ${MODE} host ${name}" ${EMULATOR} ${host})
+endforeach()
