@@ -2,12 +2,25 @@
 
 #include <cstddef>
 
+#include "KelSorn/platform/objects/Allocator.h"
+
 namespace Kel {
 namespace Sorn {
 
 namespace {
 constexpr int kMinTextureSize = 16;
 }
+
+void* TranslationOptions::operator new(std::size_t size) noexcept
+{
+    return ::operator new(size, Objects::ObjModel::mDefaultAllocator);
+}
+void* TranslationOptions::operator new[](std::size_t size) noexcept
+{
+    return ::operator new[](size, Objects::ObjModel::mDefaultAllocator);
+}
+void TranslationOptions::operator delete(void* block) noexcept { Objects::KelFree(block); }
+void TranslationOptions::operator delete[](void* block) noexcept { Objects::KelFree(block); }
 
 TranslationOptions::TranslationOptions()
     : mUseFallback(false),

@@ -1,6 +1,7 @@
 // The translator's settings record. Hosts compile against it and translation
 // modules receive it by reference, so member order and widths are interface.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "KelSorn/platform/core/Units.h"
@@ -28,6 +29,16 @@ static_assert(sizeof(_ETextureResolution) == 4, "_ETextureResolution is 32 bits 
 class SORN_API TranslationOptions {
 public:
     TranslationOptions();
+
+    // A record a host makes with new is allocated in this library (from the
+    // object model's allocator), and delete, which runs the destructor the
+    // library emits, frees it there, whatever C runtime or global operator new
+    // the host has. No block left: null and no record; nothing is thrown.
+    // Placement new is ::new.
+    static void* KEL_CDECL operator new(std::size_t size) noexcept;
+    static void* KEL_CDECL operator new[](std::size_t size) noexcept;
+    static void KEL_CDECL operator delete(void* block) noexcept;
+    static void KEL_CDECL operator delete[](void* block) noexcept;
 
     // Modules call the virtual operations by slot: keep this order.
     /// Writes the texture domain: first vector, then second. Defaults to (1,1,1), (-1,-1,-1).

@@ -1,6 +1,8 @@
 // The asset translator: translates asset instances into objects of one device
 // through the translation module, which it loads on first need.
 #pragma once
+#include <cstddef>
+
 #include "KelSorn/options/TranslationOptions.h"
 #include "KelSorn/platform/Forward.h"
 #include "KelSorn/translator/Export.h"
@@ -22,6 +24,14 @@ public:
     explicit SornAssetTranslator(Devices::AVirtualDevice& device);
     /// Frees the module records and caches (modules stay loaded), then releases the device.
     ~SornAssetTranslator();
+
+    // As for TranslationOptions: a translator made with new is allocated and
+    // freed in this library, whatever the host's heap; null when no block is
+    // left. Placement new is ::new.
+    static void* KEL_CDECL operator new(std::size_t size) noexcept;
+    static void* KEL_CDECL operator new[](std::size_t size) noexcept;
+    static void KEL_CDECL operator delete(void* block) noexcept;
+    static void KEL_CDECL operator delete[](void* block) noexcept;
 
     /// The settings every later translation reads at the time of its call.
     TranslationOptions& Options();

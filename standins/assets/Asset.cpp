@@ -49,6 +49,9 @@ private:
 
 Asset::~Asset() = default;
 
+void* Asset::operator new(std::size_t size) { return ::operator new(size); }
+void Asset::operator delete(void* block) noexcept { ::operator delete(block); }
+
 void Asset::SetImplementations(std::vector<Entry> entries)
 {
     mEntries = std::move(entries);

@@ -2,6 +2,7 @@
 // implementation value to a file inside the library's root folder.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,11 @@ public:
 
     Asset() = default;
     ~Asset() override;
+
+    // An asset a host makes with new is allocated and freed in this library
+    // (whose destructor the deleting call runs), whatever the host's heap.
+    static void* KEL_CDECL operator new(std::size_t size);
+    static void KEL_CDECL operator delete(void* block) noexcept;
 
     /// Gives the asset an implementation list (possibly empty).
     void SetImplementations(std::vector<Entry> entries);

@@ -21,6 +21,9 @@ UString* ProceduralTextureData::InterfaceID()
     return id;
 }
 
+void* VirtualDevice::operator new(std::size_t size) { return ::operator new(size); }
+void VirtualDevice::operator delete(void* block) noexcept { ::operator delete(block); }
+
 VirtualDevice::VirtualDevice() = default;
 VirtualDevice::~VirtualDevice() = default;
 

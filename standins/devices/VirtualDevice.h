@@ -1,6 +1,7 @@
 // The stand-in device: a virtual device that keeps every object made through it,
 // so that hosts and tests can see what a translation produced.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,11 @@ public:
     VirtualDevice(const VirtualDevice&) = delete;
     VirtualDevice& operator=(const VirtualDevice&) = delete;
     ~VirtualDevice() override;
+
+    // A device a host makes with new is allocated and freed in this library
+    // (whose destructor the deleting call runs), whatever the host's heap.
+    static void* KEL_CDECL operator new(std::size_t size);
+    static void KEL_CDECL operator delete(void* block) noexcept;
 
     void Acquire() override;
     void Release() override;
