@@ -81,6 +81,7 @@ install(DIRECTORY platform/ DESTINATION ${SORN_INSTALL_INCLUDEDIR}/platform COMP
 install(FILES standins/devices/VirtualDevice.h standins/devices/PluginFolders.h
   DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/devices COMPONENT Standins)
 install(FILES standins/assets/Asset.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/assets COMPONENT Standins)
+install(FILES standins/objects/PointerList.h DESTINATION ${SORN_INSTALL_INCLUDEDIR}/standins/objects COMPONENT Standins)
 
 # Each package refers to the other's targets by their namespace. The file names
 # carry major and minor version, so only those must match.

@@ -26,3 +26,14 @@
 #define KEL_BEGIN_PACKING
 #define KEL_END_PACKING
 #endif
+
+// Around static_asserts that pin the offsets of classes with virtual functions,
+// which offsetof is only conditionally supported on: every compiler here lays
+// them out as the checks say, and warns all the same.
+#if defined(__GNUC__) || defined(__clang__)
+#define KEL_BEGIN_OFFSET_CHECKS _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+#define KEL_END_OFFSET_CHECKS _Pragma("GCC diagnostic pop")
+#else
+#define KEL_BEGIN_OFFSET_CHECKS
+#define KEL_END_OFFSET_CHECKS
+#endif
