@@ -1,6 +1,6 @@
 # cmake -DMODE=subdirectory|fetchcontent -DBUILD_TYPE=<type or empty> -DSOURCE=<checkout>
 #       -DWORK=<folder> [-DGENERATOR=<generator>] [-DTOOLCHAIN=<file>] [-DEMULATOR=<runner>]
-#       [-DLIBXML2_WINDOWS_DIR=<folder>] -P RunEmbedded.cmake
+#       [-DLIBXML2_WINDOWS_DIR=<folder>] [-DLIBCXX_SOURCE_ROOT=<folder>] -P RunEmbedded.cmake
 # Configures, builds and runs the embedding hosts in WORK; any failed step, or a
 # library output left in the host's own bin/ or lib/, fails with a message.
 foreach(required MODE SOURCE WORK)
@@ -30,6 +30,10 @@ if(TOOLCHAIN)
 endif()
 if(LIBXML2_WINDOWS_DIR)
   list(APPEND configure -DSORN_LIBXML2_WINDOWS_DIR=${LIBXML2_WINDOWS_DIR})
+endif()
+# The MSVC-ABI toolchain's libc++ sources, already fetched for the tree.
+if(LIBCXX_SOURCE_ROOT)
+  list(APPEND configure -DSORN_LIBCXX_SOURCE_ROOT=${LIBCXX_SOURCE_ROOT})
 endif()
 run_step("configuring the ${MODE} host" ${configure})
 run_step("building the ${MODE} host" ${CMAKE_COMMAND} --build ${WORK})
