@@ -113,27 +113,5 @@ void TranslationOptions::PhotometricScale(float value)
         mPhotometricScale = value;
 }
 
-// Modules read the record directly. Its settings share one access section, so
-// the language already gives them increasing offsets in declaration order; what
-// it leaves open is pinned here: where they start, no gap between the two
-// vectors, the widths.
-struct TranslationOptionsLayout {
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#endif
-    using T = TranslationOptions;
-    static_assert(offsetof(T, mUseFallback) == sizeof(void*), "settings follow the vtable pointer");
-    static_assert(offsetof(T, mTextureDomainSecond) - offsetof(T, mTextureDomainFirst) == 3 * sizeof(float),
-                  "the two texture-domain vectors are adjacent");
-    static_assert(sizeof(T::mSceneUnit) == 4 && sizeof(T::mTextureResolution) == 4 &&
-                      sizeof(T::mPhotometricScale) == 4 && sizeof(T::mMaxTextureDimension) == 4 &&
-                      sizeof(T::mUseFallback) == 1,
-                  "setting widths");
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-};
-
 } // namespace Sorn
 } // namespace Kel

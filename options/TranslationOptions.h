@@ -139,6 +139,31 @@ private:
     friend struct TranslationOptionsLayout;
 };
 
+/// Pins the record's layout, which modules read directly and hosts compile
+/// against: the vtable pointer, then every setting at its offset, 96 bytes.
+struct TranslationOptionsLayout {
+    using T = TranslationOptions;
+    KEL_BEGIN_OFFSET_CHECKS
+    static_assert(offsetof(T, mUseFallback) == 8 && offsetof(T, mUseExtraLights) == 9 &&
+                      offsetof(T, mUseTwoSidedLighting) == 10 && offsetof(T, mSceneUnit) == 12 &&
+                      offsetof(T, mUseLODTexture) == 16 && offsetof(T, mMaxTextureDimension) == 20 &&
+                      offsetof(T, mProceduralTextureSize) == 24 && offsetof(T, mUseVertexColors) == 28 &&
+                      offsetof(T, mFragmentLibraryPath) == 32 && offsetof(T, mOnDemandTextures) == 48 &&
+                      offsetof(T, mTextureDomainFirst) == 52 && offsetof(T, mTextureDomainSecond) == 64 &&
+                      offsetof(T, mMinProceduralTextureDPI) == 76 && offsetof(T, mDisableTransformations) == 80 &&
+                      offsetof(T, mCutoutIsTransparent) == 81 && offsetof(T, mUseTarvo) == 82 &&
+                      offsetof(T, mUseAverageDiffuseColor) == 83 && offsetof(T, mReflectionEnabled) == 84 &&
+                      offsetof(T, mHighlightEnabled) == 85 && offsetof(T, mBumpEnabled) == 86 &&
+                      offsetof(T, mTextureResolution) == 88 && offsetof(T, mPhotometricScale) == 92 &&
+                      sizeof(T) == 96,
+                  "TranslationOptions layout");
+    KEL_END_OFFSET_CHECKS
+    static_assert(sizeof(T::mSceneUnit) == 4 && sizeof(T::mTextureResolution) == 4 &&
+                      sizeof(T::mPhotometricScale) == 4 && sizeof(T::mMaxTextureDimension) == 4 &&
+                      sizeof(T::mUseFallback) == 1,
+                  "setting widths");
+};
+
 } // namespace Sorn
 } // namespace Kel
 

@@ -58,6 +58,18 @@ private:
     Devices::AVirtualDevice& mDevice; // not owned; one reference held
     ModuleRegistry* mRegistry;        // owned; null only when its allocation failed
     TranslationOptions mOptions;
+
+    friend struct SornAssetTranslatorLayout;
+};
+
+/// Pins the layout hosts compile against (a translator on the host's stack is
+/// the host's size for it).
+struct SornAssetTranslatorLayout {
+    KEL_BEGIN_OFFSET_CHECKS
+    static_assert(offsetof(SornAssetTranslator, mRegistry) == 8 && offsetof(SornAssetTranslator, mOptions) == 16 &&
+                      sizeof(SornAssetTranslator) == 112,
+                  "SornAssetTranslator layout");
+    KEL_END_OFFSET_CHECKS
 };
 
 } // namespace Sorn

@@ -69,6 +69,10 @@ protected:
     virtual ~IAssetLibraryManager();
 };
 
+static_assert(sizeof(IImplementationList) == 8 && sizeof(IAssetInstance) == 8 && sizeof(IResolver) == 8 &&
+                  sizeof(IAssetLibraryManager) == 8,
+              "interfaces are their vtable pointer");
+
 /// The process-wide manager; never null.
 NORVANEASSETS_API IAssetLibraryManager* KEL_CDECL GetIAssetLibraryManager();
 

@@ -27,6 +27,8 @@ protected:
     virtual ~IPluginHandler();
 };
 
+static_assert(sizeof(IPluginHandler) == 8, "an interface is its vtable pointer");
+
 namespace Sys {
 /// The process-wide plug-in handler; never null.
 KELDEVICES_API IPluginHandler* KEL_CDECL PluginHandler();

@@ -28,6 +28,8 @@ struct KELOBJECTS_API ObjModel {
     static IMemoryAllocator* mDefaultAllocator;
 };
 
+static_assert(sizeof(IMemoryAllocator) == 8, "an interface is its vtable pointer");
+
 /// Gives a block obtained from the default allocator back to it.
 KELOBJECTS_API void KEL_CDECL KelFree(void* block) noexcept;
 

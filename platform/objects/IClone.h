@@ -14,6 +14,8 @@ public:
     virtual IClone* Clone() const = 0;
 };
 
+static_assert(sizeof(IClone) == 8, "an interface is its vtable pointer");
+
 } // namespace Objects
 } // namespace Kel
 

@@ -31,6 +31,14 @@ public:
 private:
     char* mText = nullptr;
     std::size_t mLength = 0;
+
+    friend struct SdkKStringLayout;
+};
+
+/// Pins the layout the library reads Buffer() and Length() of inline.
+struct SdkKStringLayout {
+    static_assert(offsetof(KString, mText) == 0 && offsetof(KString, mLength) == 8 && sizeof(KString) == 16,
+                  "sornsdk_cm_infra::KString layout");
 };
 
 // Reading is safe against hostile files. Only regular files of at most 4 MiB
