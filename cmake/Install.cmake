@@ -91,7 +91,7 @@ configure_package_config_file(cmake/KelSornConfig.cmake.in ${SORN_PACKAGE_DIR}/K
 write_basic_package_version_file(${SORN_PACKAGE_DIR}/KelSornConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${SORN_PACKAGE_DIR}/KelSornConfig.cmake ${SORN_PACKAGE_DIR}/KelSornConfigVersion.cmake
-  cmake/KelSornPlatformLibraries.cmake
+  cmake/KelSornPlatformLibraries.cmake cmake/KelSornConfigurations.cmake
   DESTINATION ${SORN_INSTALL_CMAKEDIR} COMPONENT Development)
 
 install(EXPORT KelSornPlatformTargets NAMESPACE KelSornPlatform:: DESTINATION ${SORN_INSTALL_PLATFORM_CMAKEDIR}
@@ -101,6 +101,7 @@ configure_package_config_file(cmake/KelSornPlatformConfig.cmake.in ${SORN_PACKAG
 write_basic_package_version_file(${SORN_PACKAGE_DIR}/KelSornPlatformConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${SORN_PACKAGE_DIR}/KelSornPlatformConfig.cmake ${SORN_PACKAGE_DIR}/KelSornPlatformConfigVersion.cmake
+  cmake/KelSornConfigurations.cmake
   DESTINATION ${SORN_INSTALL_PLATFORM_CMAKEDIR} COMPONENT Standins)
 
 if(NOT WIN32)
