@@ -47,8 +47,8 @@ public:
         return text ? Compare(mText, mLength, text, std::strlen(text)) == 0 : mLength == 0;
     }
     bool operator!=(const char* text) const noexcept { return !(*this == text); }
-    friend bool operator==(const char* text, const UTF8String& string) noexcept { return string == text; }
-    friend bool operator!=(const char* text, const UTF8String& string) noexcept { return string != text; }
+    friend bool operator==(const char* text, const UTF8String& utf8) noexcept { return utf8 == text; }
+    friend bool operator!=(const char* text, const UTF8String& utf8) noexcept { return utf8 != text; }
     // Byte order of the texts; without these the conversion below would
     // compare the texts' addresses.
     friend bool operator<(const UTF8String& a, const UTF8String& b) noexcept
