@@ -137,7 +137,10 @@ Asset& Setup::Material(int index, int textures)
         mTextureAssets.push_back(std::make_shared<Asset>());
     auto material = std::make_unique<Asset>();
     material->SetImplementations({{"ImplementationKel", "bindings/tag" + std::to_string(index) + ".xml"}});
-    material->SetTextures({mTextureAssets.begin(), mTextureAssets.begin() + textures});
+    std::vector<const Asset*> used;
+    for (int texture = 0; texture < textures; ++texture)
+        used.push_back(mTextureAssets[static_cast<std::size_t>(texture)].get());
+    material->SetTextures(used.data(), used.size());
     mTexturedMaterials.push_back(std::move(material));
     return *mTexturedMaterials.back();
 }

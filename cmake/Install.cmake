@@ -97,6 +97,8 @@ install(FILES standins/devices/VirtualDevice.h standins/devices/PluginFolders.h
   DESTINATION ${SORN_INSTALL_STANDINS_INCLUDEDIR}/standins/devices COMPONENT Standins)
 install(FILES standins/assets/Asset.h DESTINATION ${SORN_INSTALL_STANDINS_INCLUDEDIR}/standins/assets
   COMPONENT Standins)
+install(FILES standins/objects/PointerList.h DESTINATION ${SORN_INSTALL_STANDINS_INCLUDEDIR}/standins/objects
+  COMPONENT Standins)
 
 # Each package refers to the other's targets by their namespace. The file names
 # carry major and minor version, so only those must match.
@@ -105,7 +107,8 @@ configure_package_config_file(cmake/KelSornConfig.cmake.in ${SORN_PACKAGE_DIR}/K
   INSTALL_DESTINATION ${SORN_INSTALL_CMAKEDIR} PATH_VARS SORN_INSTALL_PLATFORM_CMAKEDIR)
 write_basic_package_version_file(${SORN_PACKAGE_DIR}/KelSornConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
-set(sorn_package_modules cmake/KelSornPlatformLibraries.cmake cmake/KelSornTranslationModule.cmake)
+set(sorn_package_modules cmake/KelSornPlatformLibraries.cmake cmake/KelSornTranslationModule.cmake
+  cmake/KelSornConfigurations.cmake)
 install(FILES ${SORN_PACKAGE_DIR}/KelSornConfig.cmake ${SORN_PACKAGE_DIR}/KelSornConfigVersion.cmake
   ${sorn_package_modules}
   DESTINATION ${SORN_INSTALL_CMAKEDIR} COMPONENT Development)
@@ -117,6 +120,7 @@ configure_package_config_file(cmake/KelSornPlatformConfig.cmake.in ${SORN_PACKAG
 write_basic_package_version_file(${SORN_PACKAGE_DIR}/KelSornPlatformConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${SORN_PACKAGE_DIR}/KelSornPlatformConfig.cmake ${SORN_PACKAGE_DIR}/KelSornPlatformConfigVersion.cmake
+  cmake/KelSornConfigurations.cmake
   DESTINATION ${SORN_INSTALL_PLATFORM_CMAKEDIR} COMPONENT Standins)
 
 # Both packages from the build tree as well (KelSorn_DIR=<build>/packaging):

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("the library did not open");
     bool read = false, good = false;
     for (const auto& asset : assets) {
-        const std::string& file = asset->File();
+        const std::string file = asset->File().string();
         read |= file.size() >= 8 && file.compare(file.size() - 8, 8, "/a.asset") == 0;
         good |= asset->Name() == "Good";
     }

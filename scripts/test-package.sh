@@ -23,3 +23,6 @@ mkdir -p "$out/pkg-config"
 g++ -std=c++17 -Wall -Wextra samples/consumer/Consumer.cpp $(pkg-config --cflags --libs kelsorn) \
     -DSORN_PACKAGE_VERSION="\"$(pkg-config --modversion kelsorn)\"" -Wl,-rpath,"$libdir" -o "$out/pkg-config/sorn-consumer"
 "$out/pkg-config/sorn-consumer"
+
+# A host in each configuration, mapped to what is installed.
+scripts/consume-configurations.sh "$out/prefix" "$out/configurations" ""

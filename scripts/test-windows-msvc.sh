@@ -45,4 +45,11 @@ cmake -S samples/consumer -B "$package/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Rel
     -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/msvc/x86_64-windows-msvc.cmake" -DCMAKE_FIND_ROOT_PATH="$package/prefix" \
     -DSORN_LIBCXX_SOURCE_ROOT="$PWD/$build/libcxx-source" >/dev/null
 cmake --build "$package/consumer"
-WINEPATH="Z:$package/prefix/bin" toolchains/wine-run.sh "$WINEPREFIX" "$package/consumer/sorn-consumer.exe"
+export WINEPATH="Z:$package/prefix/bin"
+toolchains/wine-run.sh "$WINEPREFIX" "$package/consumer/sorn-consumer.exe"
+# A host in each configuration, mapped to what is installed: all four are
+# generated, Debug (Visual Studio's default) is built and run, as each build
+# makes a static runtime of its own.
+SORN_CONSUMER_CONFIGS=Debug scripts/consume-configurations.sh "$package/prefix" "$package/configurations" \
+    "toolchains/wine-run.sh $WINEPREFIX" -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/msvc/x86_64-windows-msvc.cmake" \
+    -DCMAKE_FIND_ROOT_PATH="$package/prefix" -DSORN_LIBCXX_SOURCE_ROOT="$PWD/$build/libcxx-source"

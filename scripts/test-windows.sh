@@ -43,3 +43,7 @@ for consumer in samples/consumer:sorn-consumer tests/package/colliding:sorn-coll
     cmake --build "$package/${consumer##*:}"
     WINEPATH="Z:$package/prefix/bin" toolchains/wine-run.sh "$WINEPREFIX" "$package/${consumer##*:}/${consumer##*:}.exe"
 done
+# A host in each configuration, mapped to what is installed.
+WINEPATH="Z:$package/prefix/bin" scripts/consume-configurations.sh "$package/prefix" "$package/configurations" \
+    "toolchains/wine-run.sh $WINEPREFIX" -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/mingw-w64-x86_64.cmake" \
+    -DCMAKE_FIND_ROOT_PATH="$package/prefix"

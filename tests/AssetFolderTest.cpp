@@ -25,7 +25,7 @@ namespace Library = norvane::platform::assets::Library;
 const Asset* Find(const std::vector<std::unique_ptr<Asset>>& assets, const std::string& file)
 {
     for (const auto& asset : assets)
-        if (fs::path(asset->File()).filename() == file)
+        if (fs::path(asset->File().string()).filename() == file)
             return asset.get();
     return nullptr;
 }
@@ -148,7 +148,7 @@ std::string Files(const std::vector<std::unique_ptr<Asset>>& assets, const fs::p
 {
     std::string text;
     for (const auto& asset : assets)
-        text += fs::relative(fs::u8path(asset->File()), fs::canonical(root)).generic_string() + " ";
+        text += fs::relative(fs::u8path(asset->File().string()), fs::canonical(root)).generic_string() + " ";
     return text;
 }
 
@@ -208,9 +208,9 @@ std::string Described(const std::vector<std::unique_ptr<Asset>>& assets)
 {
     std::string text;
     for (const auto& asset : assets) {
-        text += fs::path(asset->File()).filename().string() + "=" + asset->Name();
+        text += fs::path(asset->File().string()).filename().string() + "=" + asset->Name().string();
         for (const auto& texture : asset->Textures())
-            text += " " + fs::path(texture->File()).filename().string();
+            text += " " + fs::path(texture->File().string()).filename().string();
         text += "\n";
     }
     return text;
@@ -258,7 +258,7 @@ TEST_F(AssetFolderErrorTest, ManyThreadsReadWhatOneThreadReads)
         std::set<const Asset*> shared;
         for (const auto& asset : assets)
             if (asset->Textures().size() == 2)
-                shared.insert(asset->Textures()[1].get());
+                shared.insert(asset->Textures()[1]);
         EXPECT_EQ(shared.size(), 1u) << "a texture file is read once, whichever thread reads it";
     }
 }

@@ -45,9 +45,9 @@ int main(int argc, char** argv)
         std::printf("error %s\n", error.c_str());
         return std::fflush(stdout) == 0 ? 1 : 3;
     }
-    const std::string root = Library::Root() + "/";
+    const std::string root = std::string(Library::Root()) + "/";
     for (const auto& asset : assets) {
-        const std::string& file = asset->File();
+        const std::string file = asset->File().string();
         std::printf("asset %s\n", file.compare(0, root.size(), root) == 0 ? file.c_str() + root.size() : file.c_str());
     }
     for (const Library::Problem& problem : problems)

@@ -130,7 +130,7 @@ TEST_F(MaterialTranslationTest, CallsTheFunctionOfTheTagWithTheTranslatorsOwnArg
     EXPECT_EQ(material.ListReleases(), material.ListQueries());
 
     EffectInstance* again = translator.TranslateMaterial(material);
-    EXPECT_EQ(again, device.EffectInstances().back().get());
+    EXPECT_EQ(again, device.EffectInstances().back());
     EXPECT_EQ(probe.GetterCalls(Kind::Material), 1) << "the function is cached by tag";
 }
 
@@ -180,7 +180,7 @@ TEST_F(MaterialTranslationTest, MapIsLentOnlyWithTarvoOnTexturesNotOnDemandAndAH
                 EXPECT_TRUE(hooks[0].bucketsEmptyWith32);
                 EXPECT_EQ(hooks[1].map, nullptr);
                 EXPECT_EQ(toolkit.material.textures, hooks[0].map);
-                EXPECT_EQ(toolkit.material.textureValues.size(), 2u) << "the toolkit reads what the module recorded";
+                EXPECT_EQ(toolkit.material.textureCount, 2) << "the toolkit reads what the module recorded";
             } else {
                 EXPECT_TRUE(hooks.empty());
                 EXPECT_EQ(toolkit.material.textures, nullptr);
@@ -479,11 +479,11 @@ TEST_F(MaterialTranslationTest, MapThatCannotBeHad)
         const Recorder::Record toolkit = Recorder::Recorded();
         EXPECT_EQ(toolkit.material.textures, hooks[0].map);
         EXPECT_EQ(toolkit.material.textureBuckets, c.buckets);
-        EXPECT_LE(toolkit.material.textureValues.size(), c.recorded);
+        EXPECT_LE(std::size_t(toolkit.material.textureCount), c.recorded);
         std::size_t detached = 0;
         for (std::size_t i = madeBefore; i < Probe::Get().texturesMade.size(); ++i)
             detached += !HasProceduralData(Probe::Get().texturesMade[i]);
-        EXPECT_EQ(detached, toolkit.material.textureValues.size()) << "only what the map held is detached";
+        EXPECT_EQ(detached, std::size_t(toolkit.material.textureCount)) << "only what the map held is detached";
         EXPECT_EQ(allocator.Live(), before);
         allocator.FailNothing();
     }

@@ -183,7 +183,7 @@ TEST(OutOfMemoryTest, MaterialTranslationWithTheMap)
             held = 0;
         } else {
             EXPECT_EQ(brokenRule, "");
-            EXPECT_EQ(toolkit.material.textureValues.size(), static_cast<std::size_t>(held));
+            EXPECT_EQ(toolkit.material.textureCount, held);
         }
         EXPECT_TRUE(held == static_cast<int>(textureKeys.size()) || point.Failed());
         int detached = 0;

@@ -13,6 +13,8 @@
 #include "KelSorn/platform/objects/Allocator.h"
 #include "KelSorn/platform/objects/IClone.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 
@@ -300,3 +302,5 @@ public:
 
 } // namespace Objects
 } // namespace Kel
+
+KEL_END_PACKING

@@ -8,9 +8,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "KelSorn/platform/ApiMacros.h"
 #include "KelSorn/platform/Forward.h"
 #include "KelSorn/platform/core/Units.h"
 #include "KelSorn/platform/tarvo/Toolkit.h"
+
+KEL_BEGIN_PACKING
 
 namespace Kel {
 namespace Sorn {
@@ -21,19 +24,20 @@ class TranslationOptions;
 using Unit = qor::IDesignPropertyUnits::teType;
 
 // Translation functions: device, asset and further arguments of their kind.
-using MaterialTranslationFunction = Devices::EffectInstance* (*)(Devices::AVirtualDevice&,
-                                                                 norvane::platform::assets::IAssetInstance&,
-                                                                 TranslationOptions&);
-using EnvironmentSceneTranslationFunction = Devices::AFragment* (*)(Devices::AVirtualDevice&,
-                                                                    norvane::platform::assets::IAssetInstance&, bool,
-                                                                    TranslationOptions&);
-using EnvironmentReflectionTranslationFunction =
-    Devices::AFragmentInstance* (*)(Devices::AVirtualDevice&, norvane::platform::assets::IAssetInstance&, Unit);
-using LightTranslationFunction = Devices::LightInstance* (*)(Devices::AVirtualDevice&,
-                                                             norvane::platform::assets::IAssetInstance&, Unit, bool);
-using SceneEffectTranslationFunction = Devices::AFragment* (*)(Devices::AVirtualDevice&,
-                                                               norvane::platform::assets::IAssetInstance&,
-                                                               TranslationOptions&);
+using MaterialTranslationFunction = Devices::EffectInstance*(KEL_CDECL*)(Devices::AVirtualDevice&,
+                                                                         norvane::platform::assets::IAssetInstance&,
+                                                                         TranslationOptions&);
+using EnvironmentSceneTranslationFunction = Devices::AFragment*(KEL_CDECL*)(Devices::AVirtualDevice&,
+                                                                            norvane::platform::assets::IAssetInstance&,
+                                                                            bool, TranslationOptions&);
+using EnvironmentReflectionTranslationFunction = Devices::AFragmentInstance*(KEL_CDECL*)(
+    Devices::AVirtualDevice&, norvane::platform::assets::IAssetInstance&, Unit);
+using LightTranslationFunction = Devices::LightInstance*(KEL_CDECL*)(Devices::AVirtualDevice&,
+                                                                     norvane::platform::assets::IAssetInstance&, Unit,
+                                                                     bool);
+using SceneEffectTranslationFunction = Devices::AFragment*(KEL_CDECL*)(Devices::AVirtualDevice&,
+                                                                       norvane::platform::assets::IAssetInstance&,
+                                                                       TranslationOptions&);
 
 /// The five kinds of translation, in the order the registry resolves their getters.
 enum class Kind { Material, EnvironmentScene, EnvironmentReflection, Light, SceneEffect };
@@ -83,7 +87,7 @@ template <Kind kind>
 using TranslationFunctionOf = typename KindContract<kind>::Function;
 /// The getter of kind: the function for a key (NUL-terminated text), or null.
 template <Kind kind>
-using GetterOf = TranslationFunctionOf<kind> (*)(const char* key);
+using GetterOf = TranslationFunctionOf<kind>(KEL_CDECL*)(const char* key);
 
 using MaterialGetter = GetterOf<Kind::Material>;
 using EnvironmentSceneGetter = GetterOf<Kind::EnvironmentScene>;
@@ -91,9 +95,9 @@ using EnvironmentReflectionGetter = GetterOf<Kind::EnvironmentReflection>;
 using LightGetter = GetterOf<Kind::Light>;
 using SceneEffectGetter = GetterOf<Kind::SceneEffect>;
 /// Called once per load attempt, before the getters are resolved; false rejects the module.
-using KelInitializeEntry = bool (*)();
+using KelInitializeEntry = bool(KEL_CDECL*)();
 /// Lends the module a map (or null) to record generated textures in; null takes it back.
-using SetProceduralTextureMapEntry = void (*)(Tarvo::ProceduralTextureMap* map);
+using SetProceduralTextureMapEntry = void(KEL_CDECL*)(Tarvo::ProceduralTextureMap* map);
 
 // The entry points besides the getters, whose names are in the kind table;
 // the getters' names are here too, by kind, for code written against them.
@@ -207,3 +211,5 @@ struct KindArray {
 
 } // namespace Sorn
 } // namespace Kel
+
+KEL_END_PACKING

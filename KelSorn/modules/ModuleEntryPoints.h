@@ -14,15 +14,16 @@
 #endif
 
 // Required: called once per load attempt, before the getters are resolved; false rejects the module.
-KELMIREL_ENTRY bool KelInitialize();
+KELMIREL_ENTRY bool KEL_CDECL KelInitialize();
 
 // Required, one per kind: the translation function for a key, or null when there is none.
-KELMIREL_ENTRY Kel::Sorn::MaterialTranslationFunction GetMaterialTranslationFunction(const char* key);
-KELMIREL_ENTRY Kel::Sorn::EnvironmentSceneTranslationFunction GetEnvironmentSceneTranslationFunction(const char* key);
-KELMIREL_ENTRY Kel::Sorn::EnvironmentReflectionTranslationFunction
+KELMIREL_ENTRY Kel::Sorn::MaterialTranslationFunction KEL_CDECL GetMaterialTranslationFunction(const char* key);
+KELMIREL_ENTRY Kel::Sorn::EnvironmentSceneTranslationFunction KEL_CDECL
+GetEnvironmentSceneTranslationFunction(const char* key);
+KELMIREL_ENTRY Kel::Sorn::EnvironmentReflectionTranslationFunction KEL_CDECL
 GetEnvironmentReflectionTranslationFunction(const char* key);
-KELMIREL_ENTRY Kel::Sorn::LightTranslationFunction GetLightTranslationFunction(const char* key);
-KELMIREL_ENTRY Kel::Sorn::SceneEffectTranslationFunction GetSceneEffectTranslationFunction(const char* key);
+KELMIREL_ENTRY Kel::Sorn::LightTranslationFunction KEL_CDECL GetLightTranslationFunction(const char* key);
+KELMIREL_ENTRY Kel::Sorn::SceneEffectTranslationFunction KEL_CDECL GetSceneEffectTranslationFunction(const char* key);
 
 // Optional: lends the module a map to record generated textures in, and takes it back with null.
-KELMIREL_ENTRY void SetProceduralTextureMap(Kel::Tarvo::ProceduralTextureMap* map);
+KELMIREL_ENTRY void KEL_CDECL SetProceduralTextureMap(Kel::Tarvo::ProceduralTextureMap* map);

@@ -2,12 +2,25 @@
 
 #include <cstddef>
 
+#include "KelSorn/platform/objects/Allocator.h"
+
 namespace Kel {
 namespace Sorn {
 
 namespace {
 constexpr int kMinTextureSize = 16;
 }
+
+void* TranslationOptions::operator new(std::size_t size) noexcept
+{
+    return ::operator new(size, Objects::ObjModel::mDefaultAllocator);
+}
+void* TranslationOptions::operator new[](std::size_t size) noexcept
+{
+    return ::operator new[](size, Objects::ObjModel::mDefaultAllocator);
+}
+void TranslationOptions::operator delete(void* block) noexcept { Objects::KelFree(block); }
+void TranslationOptions::operator delete[](void* block) noexcept { Objects::KelFree(block); }
 
 TranslationOptions::TranslationOptions()
     : mUseFallback(false),
@@ -99,28 +112,6 @@ void TranslationOptions::PhotometricScale(float value)
     if (value > 0.0f) // false for NaN, 0 and -0
         mPhotometricScale = value;
 }
-
-// Modules read the record directly. Its settings share one access section, so
-// the language already gives them increasing offsets in declaration order; what
-// it leaves open is pinned here: where they start, no gap between the two
-// vectors, the widths.
-struct TranslationOptionsLayout {
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#endif
-    using T = TranslationOptions;
-    static_assert(offsetof(T, mUseFallback) == sizeof(void*), "settings follow the vtable pointer");
-    static_assert(offsetof(T, mTextureDomainSecond) - offsetof(T, mTextureDomainFirst) == 3 * sizeof(float),
-                  "the two texture-domain vectors are adjacent");
-    static_assert(sizeof(T::mSceneUnit) == 4 && sizeof(T::mTextureResolution) == 4 &&
-                      sizeof(T::mPhotometricScale) == 4 && sizeof(T::mMaxTextureDimension) == 4 &&
-                      sizeof(T::mUseFallback) == 1,
-                  "setting widths");
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-};
 
 } // namespace Sorn
 } // namespace Kel

@@ -1,12 +1,15 @@
 // The translator's settings record. Hosts compile against it and translation
 // modules receive it by reference, so member order and widths are interface.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "KelSorn/platform/core/Units.h"
 #include "KelSorn/platform/objects/KString.h"
 #include "KelSorn/platform/objects/Vec3.h"
 #include "KelSorn/Export.h"
+
+KEL_BEGIN_PACKING
 
 namespace Kel {
 namespace Sorn {
@@ -26,6 +29,16 @@ static_assert(sizeof(_ETextureResolution) == 4, "_ETextureResolution is 32 bits 
 class SORN_API TranslationOptions {
 public:
     TranslationOptions();
+
+    // A record a host makes with new is allocated in this library (from the
+    // object model's allocator), and delete, which runs the destructor the
+    // library emits, frees it there, whatever C runtime or global operator new
+    // the host has. No block left: null and no record; nothing is thrown.
+    // Placement new is ::new.
+    static void* KEL_CDECL operator new(std::size_t size) noexcept;
+    static void* KEL_CDECL operator new[](std::size_t size) noexcept;
+    static void KEL_CDECL operator delete(void* block) noexcept;
+    static void KEL_CDECL operator delete[](void* block) noexcept;
 
     // Modules call the virtual operations by slot: keep this order.
     /// Writes the texture domain: first vector, then second. Defaults to (1,1,1), (-1,-1,-1).
@@ -126,5 +139,32 @@ private:
     friend struct TranslationOptionsLayout;
 };
 
+/// Pins the record's layout, which modules read directly and hosts compile
+/// against: the vtable pointer, then every setting at its offset, 96 bytes.
+struct TranslationOptionsLayout {
+    using T = TranslationOptions;
+    KEL_BEGIN_OFFSET_CHECKS
+    static_assert(offsetof(T, mUseFallback) == 8 && offsetof(T, mUseExtraLights) == 9 &&
+                      offsetof(T, mUseTwoSidedLighting) == 10 && offsetof(T, mSceneUnit) == 12 &&
+                      offsetof(T, mUseLODTexture) == 16 && offsetof(T, mMaxTextureDimension) == 20 &&
+                      offsetof(T, mProceduralTextureSize) == 24 && offsetof(T, mUseVertexColors) == 28 &&
+                      offsetof(T, mFragmentLibraryPath) == 32 && offsetof(T, mOnDemandTextures) == 48 &&
+                      offsetof(T, mTextureDomainFirst) == 52 && offsetof(T, mTextureDomainSecond) == 64 &&
+                      offsetof(T, mMinProceduralTextureDPI) == 76 && offsetof(T, mDisableTransformations) == 80 &&
+                      offsetof(T, mCutoutIsTransparent) == 81 && offsetof(T, mUseTarvo) == 82 &&
+                      offsetof(T, mUseAverageDiffuseColor) == 83 && offsetof(T, mReflectionEnabled) == 84 &&
+                      offsetof(T, mHighlightEnabled) == 85 && offsetof(T, mBumpEnabled) == 86 &&
+                      offsetof(T, mTextureResolution) == 88 && offsetof(T, mPhotometricScale) == 92 &&
+                      sizeof(T) == 96,
+                  "TranslationOptions layout");
+    KEL_END_OFFSET_CHECKS
+    static_assert(sizeof(T::mSceneUnit) == 4 && sizeof(T::mTextureResolution) == 4 &&
+                      sizeof(T::mPhotometricScale) == 4 && sizeof(T::mMaxTextureDimension) == 4 &&
+                      sizeof(T::mUseFallback) == 1,
+                  "setting widths");
+};
+
 } // namespace Sorn
 } // namespace Kel
+
+KEL_END_PACKING

@@ -1,6 +1,7 @@
 #include "KelSorn/translator/Implementation.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -70,14 +71,14 @@ std::int64_t FindEntry(const IImplementationList& list, const UTF8String& name)
 // FIFO, and its bytes are a plain document that no parser would stop short in
 // or inflate. The SDK opens it again by its name: what lies between the two
 // opens is as far as a name allows.
-bool PlainBindingsFile(const std::string& fileName) noexcept
+bool PlainBindingsFile(const UTF8String& fileName) noexcept
 {
     // A NUL inside the name would open the shorter name before it; "-" is
     // standard input to a parser's file reader.
-    if (fileName.find('\0') != std::string::npos || fileName == "-")
+    if (std::strlen(fileName.value()) != fileName.length() || fileName == "-")
         return false;
     Xml::PlainDocumentScan scan;
-    return Native::ScanRegularFile(fileName.c_str(), Xml::kMaxDocumentBytes, scan) && scan.Plain();
+    return Native::ScanRegularFile(fileName.value(), Xml::kMaxDocumentBytes, scan) && scan.Plain();
 }
 
 // The attribute's text as the SDK answers it, or the empty text when it
@@ -110,13 +111,13 @@ bool Lookup(const IAssetInstance& asset, const UTF8String& name, UTF8String& des
     UTF8String fileName;
     if (!resolver->Resolve(value, fileName))
         return false;
-    if (!PlainBindingsFile(fileName.string()))
+    if (!PlainBindingsFile(fileName))
         return false;
 
     // Whatever the SDK does with libxml2, it does so quietly and with the plain
     // parser defaults, and the host's libxml2 state is as before afterwards.
     const Xml::QuietLibxml2 quiet;
-    _xmlNode* const root = XmlHelper::getFileRootNode(fileName.string().c_str(), kDropBlankText, nullptr);
+    _xmlNode* const root = XmlHelper::getFileRootNode(fileName.value(), kDropBlankText, nullptr);
     if (!root)
         return false;
     const DocumentFree freeDocument(root);

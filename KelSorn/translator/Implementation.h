@@ -14,10 +14,10 @@ namespace Sorn {
 /// no gzip stream is read; a document whose attributes expand beyond that size
 /// or reach outside it is refused. On false neither out-parameter is touched.
 /// Nothing is kept between calls: the document is read afresh every time.
-SORN_API bool GetImplementation(const norvane::platform::assets::IAssetInstance& asset,
-                                const norvane::platform::core::string::UTF8String& name,
-                                norvane::platform::core::string::UTF8String& description,
-                                norvane::platform::core::string::UTF8String& tag);
+SORN_API bool KEL_CDECL GetImplementation(const norvane::platform::assets::IAssetInstance& asset,
+                                          const norvane::platform::core::string::UTF8String& name,
+                                          norvane::platform::core::string::UTF8String& description,
+                                          norvane::platform::core::string::UTF8String& tag);
 
 } // namespace Sorn
 } // namespace Kel

@@ -4,9 +4,21 @@
 #include "KelSorn/modules/ModuleRegistry.h"
 #include "KelSorn/modules/ObjModelPtr.h"
 #include "KelSorn/platform/devices/Device.h"
+#include "KelSorn/platform/objects/Allocator.h"
 
 namespace Kel {
 namespace Sorn {
+
+void* SornAssetTranslator::operator new(std::size_t size) noexcept
+{
+    return ::operator new(size, Objects::ObjModel::mDefaultAllocator);
+}
+void* SornAssetTranslator::operator new[](std::size_t size) noexcept
+{
+    return ::operator new[](size, Objects::ObjModel::mDefaultAllocator);
+}
+void SornAssetTranslator::operator delete(void* block) noexcept { Objects::KelFree(block); }
+void SornAssetTranslator::operator delete[](void* block) noexcept { Objects::KelFree(block); }
 
 SornAssetTranslator::SornAssetTranslator(Devices::AVirtualDevice& device) : mDevice(device), mRegistry(nullptr)
 {

@@ -1,9 +1,13 @@
 // The asset translator: translates asset instances into objects of one device
 // through the translation module, which it loads on first need.
 #pragma once
+#include <cstddef>
+
 #include "KelSorn/options/TranslationOptions.h"
 #include "KelSorn/platform/Forward.h"
 #include "KelSorn/Export.h"
+
+KEL_BEGIN_PACKING
 
 namespace Kel {
 namespace Sorn {
@@ -20,6 +24,14 @@ public:
     explicit SornAssetTranslator(Devices::AVirtualDevice& device);
     /// Frees the module records and caches (modules stay loaded), then releases the device.
     ~SornAssetTranslator();
+
+    // As for TranslationOptions: a translator made with new is allocated and
+    // freed in this library, whatever the host's heap; null when no block is
+    // left. Placement new is ::new.
+    static void* KEL_CDECL operator new(std::size_t size) noexcept;
+    static void* KEL_CDECL operator new[](std::size_t size) noexcept;
+    static void KEL_CDECL operator delete(void* block) noexcept;
+    static void KEL_CDECL operator delete[](void* block) noexcept;
 
     /// The settings every later translation reads at the time of its call.
     TranslationOptions& Options();
@@ -46,7 +58,21 @@ private:
     Devices::AVirtualDevice& mDevice; // not owned; one reference held
     ModuleRegistry* mRegistry;        // owned; null only when its allocation failed
     TranslationOptions mOptions;
+
+    friend struct SornAssetTranslatorLayout;
+};
+
+/// Pins the layout hosts compile against (a translator on the host's stack is
+/// the host's size for it).
+struct SornAssetTranslatorLayout {
+    KEL_BEGIN_OFFSET_CHECKS
+    static_assert(offsetof(SornAssetTranslator, mRegistry) == 8 && offsetof(SornAssetTranslator, mOptions) == 16 &&
+                      sizeof(SornAssetTranslator) == 112,
+                  "SornAssetTranslator layout");
+    KEL_END_OFFSET_CHECKS
 };
 
 } // namespace Sorn
 } // namespace Kel
+
+KEL_END_PACKING

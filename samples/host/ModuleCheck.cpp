@@ -94,7 +94,7 @@ void ModuleCheck::Diagnose()
     const Kel::Devices::PluginHandle plugin =
         Kel::Native::Widen(file, wide) ? handler.LoadPlugin(Kel::Objects::Intern(wide.c_str())) : nullptr;
     if (!plugin) {
-        const std::string reason = Kel::Devices::Sys::LastPluginLoadFailure();
+        const std::string reason = Kel::Devices::Sys::LastPluginLoadFailure().string();
         mFailure = file + " in " + mFolder + " cannot be loaded: " +
                    (reason.empty() ? "the plug-in handler refused it" : reason);
         return;

@@ -91,7 +91,7 @@ Report::Marks Report::Mark() const
 AssetRecord Report::Translate(Asset& asset)
 {
     AssetRecord record;
-    record.file = Slashed(asset.File());
+    record.file = Slashed(asset.File().string());
     if (record.file.compare(0, mRoot.size(), mRoot) == 0)
         record.file.erase(0, mRoot.size());
     record.kind = asset.Kind();
@@ -313,11 +313,11 @@ void Report::RecordToolkit(const Marks& before, bool translated, AssetRecord& re
         const auto& call = now.material;
         std::string map = "no texture map";
         if (call.textures) {
-            const std::size_t count = call.textureValues.size();
+            const std::size_t count = static_cast<std::size_t>(call.textureCount);
             map = "a texture map of " + std::to_string(call.textureBuckets) + " buckets holding " +
                   std::to_string(count) + (count == 1 ? " texture" : " textures");
         }
-        record.toolkit.push_back("material for tag " + Quoted(call.tag) + ", unit " + UnitName(call.unit) +
+        record.toolkit.push_back("material for tag " + Quoted(call.tag.string()) + ", unit " + UnitName(call.unit) +
                                  ", scale " + NumberText(call.photometricScale) + ", " + map +
                                  (registered ? "; registered with the effect instance" : "; not registered"));
     } else if (device) {
@@ -326,7 +326,7 @@ void Report::RecordToolkit(const Marks& before, bool translated, AssetRecord& re
     if (light) {
         const auto& call = now.light;
         record.toolkit.push_back("light " + (call.light ? Text(call.light->Type()) : std::string("(none)")) +
-                                 ", key " + Quoted(call.key) + ", unit " + UnitName(call.unit) + ", scale " +
+                                 ", key " + Quoted(call.key.string()) + ", unit " + UnitName(call.unit) + ", scale " +
                                  NumberText(call.photometricScale) + ", fallback " + (call.fallback ? "on" : "off"));
     }
     if (!device && !material && !light && translated && mTranslator.Options().UseTarvo())

@@ -70,9 +70,9 @@ bool Select(const CommandLine& line, const std::vector<std::string>& files, cons
     };
     const auto unselected = [&](const std::unique_ptr<norvane::platform::assets::Asset>& asset) {
         // Looked at whatever its kind: a named file of another kind is still one of the library's.
-        const bool file = selected(asset->File());
-        return !file ||
-               (!line.kinds.empty() && std::find(line.kinds.begin(), line.kinds.end(), asset->Kind()) == line.kinds.end());
+        const bool file = selected(asset->File().string());
+        return !file || (!line.kinds.empty() &&
+                         std::find(line.kinds.begin(), line.kinds.end(), asset->Kind().string()) == line.kinds.end());
     };
     assets.erase(std::remove_if(assets.begin(), assets.end(), unselected), assets.end());
     problems.erase(std::remove_if(problems.begin(), problems.end(),
@@ -117,7 +117,7 @@ void KeepShard(unsigned k, unsigned n, const std::string& root, Assets& assets, 
     const auto elsewhere = [&](const std::string& relative) { return PathHash(relative) % n != k - 1; };
     const std::size_t prefix = root.size() + 1; // asset files are root + "/" + their path below it
     assets.erase(std::remove_if(assets.begin(), assets.end(),
-                                [&](const auto& asset) { return elsewhere(asset->File().substr(prefix)); }),
+                                [&](const auto& asset) { return elsewhere(asset->File().string().substr(prefix)); }),
                  assets.end());
     problems.erase(std::remove_if(problems.begin(), problems.end(),
                                   [&](const auto& problem) { return elsewhere(problem.rawFile); }),

@@ -17,104 +17,151 @@ IAssetInstance::~IAssetInstance() = default;
 IResolver::~IResolver() = default;
 IAssetLibraryManager::~IAssetLibraryManager() = default;
 
+// Everything set on an asset, and the queries counted.
+struct Asset::State {
+    bool hasImplementations = false;
+    std::vector<Entry> entries;
+    UTF8String type;
+    UTF8String subtype;
+    bool hasTypeInfo = false;
+    std::vector<Keyword> keywords;
+    std::vector<const Asset*> textures; // not owned
+    UTF8String kind;
+    UTF8String name;
+    UTF8String file;
+
+    // Counted for tests; a texture asset shared by materials is queried from
+    // the threads that translate them.
+    std::atomic<int> listQueries{0};
+    std::atomic<int> listReleases{0};
+    std::atomic<int> typeInfoQueries{0};
+    std::atomic<int> keywordQueries{0};
+    std::atomic<int> valueReads{0};
+};
+
 // A list handed out by one query; it deletes itself when given back.
 class Asset::List final : public IImplementationList {
 public:
-    explicit List(const Asset& asset) : mAsset(asset) {}
+    explicit List(const Asset& asset) : mState(*asset.mState) {}
 
-    std::int32_t GetCount() const override { return static_cast<std::int32_t>(mAsset.mEntries.size()); }
+    std::int32_t GetCount() const override { return static_cast<std::int32_t>(mState.entries.size()); }
 
     void GetName(std::int64_t index, UTF8String& name) const override
     {
-        if (index >= 0 && static_cast<std::size_t>(index) < mAsset.mEntries.size())
-            name = mAsset.mEntries[static_cast<std::size_t>(index)].name.c_str();
+        if (index >= 0 && static_cast<std::size_t>(index) < mState.entries.size())
+            name = mState.entries[static_cast<std::size_t>(index)].name;
     }
 
     void GetValue(std::int64_t index, UTF8String& value) const override
     {
-        mAsset.mValueReads.fetch_add(1, std::memory_order_relaxed);
-        if (index >= 0 && static_cast<std::size_t>(index) < mAsset.mEntries.size())
-            value = mAsset.mEntries[static_cast<std::size_t>(index)].value.c_str();
+        mState.valueReads.fetch_add(1, std::memory_order_relaxed);
+        if (index >= 0 && static_cast<std::size_t>(index) < mState.entries.size())
+            value = mState.entries[static_cast<std::size_t>(index)].value;
     }
 
     void Release() const override
     {
-        mAsset.mListReleases.fetch_add(1, std::memory_order_relaxed);
+        mState.listReleases.fetch_add(1, std::memory_order_relaxed);
         delete this;
     }
 
 private:
-    const Asset& mAsset;
+    State& mState;
 };
 
-Asset::~Asset() = default;
+Asset::Asset() : mState(new State) {}
+Asset::~Asset() { delete mState; }
 
-void Asset::SetImplementations(std::vector<Entry> entries)
+void* Asset::operator new(std::size_t size) { return ::operator new(size); }
+void Asset::operator delete(void* block) noexcept { ::operator delete(block); }
+
+void Asset::SetImplementations(const Entry* entries, std::size_t count)
 {
-    mEntries = std::move(entries);
-    mHasImplementations = true;
+    mState->entries.assign(entries, entries + count);
+    mState->hasImplementations = true;
 }
 
 void Asset::ClearImplementations()
 {
-    mEntries.clear();
-    mHasImplementations = false;
+    mState->entries.clear();
+    mState->hasImplementations = false;
 }
 
-void Asset::SetTypeInfo(std::string type, std::string subtype)
+void Asset::SetTypeInfo(const UTF8String& type, const UTF8String& subtype)
 {
-    mType = std::move(type);
-    mSubtype = std::move(subtype);
-    mHasTypeInfo = true;
+    mState->type = type;
+    mState->subtype = subtype;
+    mState->hasTypeInfo = true;
 }
 
-void Asset::SetKeywords(std::vector<Keyword> keywords) { mKeywords = std::move(keywords); }
-
-void Asset::SetTextures(std::vector<std::shared_ptr<const Asset>> textures) { mTextures = std::move(textures); }
-
-void Asset::SetDescription(std::string kind, std::string name, std::string file)
+void Asset::SetKeywords(const Keyword* keywords, std::size_t count)
 {
-    mKind = std::move(kind);
-    mName = std::move(name);
-    mFile = std::move(file);
+    mState->keywords.assign(keywords, keywords + count);
+}
+
+void Asset::SetTextures(const Asset* const* textures, std::size_t count)
+{
+    mState->textures.assign(textures, textures + count);
+}
+
+void Asset::SetDescription(const UTF8String& kind, const UTF8String& name, const UTF8String& file)
+{
+    mState->kind = kind;
+    mState->name = name;
+    mState->file = file;
 }
 
 const IImplementationList* Asset::GetImplementationList() const
 {
-    mListQueries.fetch_add(1, std::memory_order_relaxed);
-    if (!mHasImplementations)
+    mState->listQueries.fetch_add(1, std::memory_order_relaxed);
+    if (!mState->hasImplementations)
         return nullptr;
     return new List(*this);
 }
 
 bool Asset::GetTypeInfo(UTF8String& type, UTF8String& subtype) const
 {
-    mTypeInfoQueries.fetch_add(1, std::memory_order_relaxed);
-    if (!mHasTypeInfo)
+    mState->typeInfoQueries.fetch_add(1, std::memory_order_relaxed);
+    if (!mState->hasTypeInfo)
         return false;
-    type = mType.c_str();
-    subtype = mSubtype.c_str();
+    type = mState->type;
+    subtype = mState->subtype;
     return true;
 }
 
 bool Asset::GetKeyword(std::int64_t index, UTF8String& keyword, UTF8String& value) const
 {
-    mKeywordQueries.fetch_add(1, std::memory_order_relaxed);
-    if (index < 0 || static_cast<std::size_t>(index) >= mKeywords.size())
+    mState->keywordQueries.fetch_add(1, std::memory_order_relaxed);
+    if (index < 0 || static_cast<std::size_t>(index) >= mState->keywords.size())
         return false;
-    keyword = mKeywords[static_cast<std::size_t>(index)].keyword.c_str();
-    value = mKeywords[static_cast<std::size_t>(index)].value.c_str();
+    keyword = mState->keywords[static_cast<std::size_t>(index)].keyword;
+    value = mState->keywords[static_cast<std::size_t>(index)].value;
     return true;
 }
 
-std::int32_t Asset::GetTextureCount() const { return static_cast<std::int32_t>(mTextures.size()); }
+std::int32_t Asset::GetTextureCount() const { return static_cast<std::int32_t>(mState->textures.size()); }
 
 const IAssetInstance* Asset::GetTexture(std::int64_t index) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= mTextures.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= mState->textures.size())
         return nullptr;
-    return mTextures[static_cast<std::size_t>(index)].get();
+    return mState->textures[static_cast<std::size_t>(index)];
 }
+
+const UTF8String& Asset::Kind() const noexcept { return mState->kind; }
+const UTF8String& Asset::Name() const noexcept { return mState->name; }
+const UTF8String& Asset::File() const noexcept { return mState->file; }
+
+Kel::Objects::PointerList<const Asset> Asset::Textures() const noexcept
+{
+    return {mState->textures.data(), mState->textures.size()};
+}
+
+int Asset::ListQueries() const noexcept { return mState->listQueries.load(std::memory_order_relaxed); }
+int Asset::ListReleases() const noexcept { return mState->listReleases.load(std::memory_order_relaxed); }
+int Asset::TypeInfoQueries() const noexcept { return mState->typeInfoQueries.load(std::memory_order_relaxed); }
+int Asset::KeywordQueries() const noexcept { return mState->keywordQueries.load(std::memory_order_relaxed); }
+int Asset::ValueReads() const noexcept { return mState->valueReads.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -202,23 +249,24 @@ IAssetLibraryManager* GetIAssetLibraryManager()
 
 namespace Library {
 
-void SetRoot(const std::string& folder)
+void SetRoot(const UTF8String& folder)
 {
-    if (!Kel::Native::IsAbsolutePath(folder))
+    const std::string given = folder.string();
+    if (!Kel::Native::IsAbsolutePath(given))
         return;
     // Resolved once here; a folder that cannot be resolved is kept as given.
     std::string resolved;
-    if (Kel::Native::ResolvePath(folder, resolved) != Kel::Native::FileFault::None)
-        resolved = folder;
+    if (Kel::Native::ResolvePath(given, resolved) != Kel::Native::FileFault::None)
+        resolved = given;
     std::lock_guard<std::mutex> lock(gRootMutex);
     gRoots.push_back(std::make_unique<const std::string>(std::move(resolved)));
     gRoot.store(gRoots.back().get(), std::memory_order_release);
 }
 
-std::string Root()
+const char* Root()
 {
     const std::string* const root = gRoot.load(std::memory_order_acquire);
-    return root ? *root : std::string();
+    return root ? root->c_str() : "";
 }
 
 IResolver* SetResolver(IResolver* resolver) { return gResolver.exchange(resolver ? resolver : &gBuiltInResolver); }

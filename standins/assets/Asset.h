@@ -1,13 +1,12 @@
 // The stand-in asset library: in-memory assets and a resolver that maps an
 // implementation value to a file inside the library's root folder.
 #pragma once
-#include <atomic>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
+#include <cstddef>
 
 #include "KelSorn/platform/assets/AssetInstance.h"
+#include "standins/objects/PointerList.h"
+
+KEL_BEGIN_PACKING
 
 namespace norvane {
 namespace platform {
@@ -15,31 +14,60 @@ namespace assets {
 
 /// An asset held in memory. It counts the queries made of it, so that hosts and
 /// tests can tell what a translation asked.
+// The setters that take a braced list or a container of the caller's (a
+// std::vector) are member templates: compiled in the caller, never exported.
 class NORVANEASSETS_API Asset : public IAssetInstance {
 public:
     struct Entry {
-        std::string name;
-        std::string value;
+        UTF8String name;
+        UTF8String value;
     };
     struct Keyword {
-        std::string keyword;
-        std::string value;
+        UTF8String keyword;
+        UTF8String value;
     };
 
-    Asset() = default;
+    Asset();
     ~Asset() override;
+    Asset(const Asset&) = delete;
+    Asset& operator=(const Asset&) = delete;
 
-    /// Gives the asset an implementation list (possibly empty).
-    void SetImplementations(std::vector<Entry> entries);
+    // An asset a host makes with new is allocated and freed in this library
+    // (whose destructor the deleting call runs), whatever the host's heap.
+    static void* KEL_CDECL operator new(std::size_t size);
+    static void KEL_CDECL operator delete(void* block) noexcept;
+
+    /// Gives the asset an implementation list of count entries (possibly none).
+    void SetImplementations(const Entry* entries, std::size_t count);
+    template <std::size_t N>
+    void SetImplementations(const Entry (&entries)[N])
+    {
+        SetImplementations(entries, N);
+    }
+    template <class List>
+    void SetImplementations(const List& entries)
+    {
+        SetImplementations(entries.data(), entries.size());
+    }
     /// Removes the implementation list: the asset then answers null.
     void ClearImplementations();
-    void SetTypeInfo(std::string type, std::string subtype);
-    void SetKeywords(std::vector<Keyword> keywords);
-    /// The texture assets the asset uses, in order; shared with other assets.
-    void SetTextures(std::vector<std::shared_ptr<const Asset>> textures);
+    void SetTypeInfo(const UTF8String& type, const UTF8String& subtype);
+    void SetKeywords(const Keyword* keywords, std::size_t count);
+    template <std::size_t N>
+    void SetKeywords(const Keyword (&keywords)[N])
+    {
+        SetKeywords(keywords, N);
+    }
+    template <class List>
+    void SetKeywords(const List& keywords)
+    {
+        SetKeywords(keywords.data(), keywords.size());
+    }
+    /// The texture assets the asset uses, in order; each must outlive this asset.
+    void SetTextures(const Asset* const* textures, std::size_t count);
     /// What the asset is (material, environment, light, scene, texture), its
     /// name and the description file it was read from; only hosts read these.
-    void SetDescription(std::string kind, std::string name, std::string file);
+    void SetDescription(const UTF8String& kind, const UTF8String& name, const UTF8String& file);
 
     const IImplementationList* GetImplementationList() const override;
     bool GetTypeInfo(UTF8String& type, UTF8String& subtype) const override;
@@ -47,40 +75,34 @@ public:
     std::int32_t GetTextureCount() const override;
     const IAssetInstance* GetTexture(std::int64_t index) const override;
 
-    const std::string& Kind() const noexcept { return mKind; }
-    const std::string& Name() const noexcept { return mName; }
-    const std::string& File() const noexcept { return mFile; }
-    const std::vector<std::shared_ptr<const Asset>>& Textures() const noexcept { return mTextures; }
+    const UTF8String& Kind() const noexcept;
+    const UTF8String& Name() const noexcept;
+    const UTF8String& File() const noexcept;
+    /// The texture assets, as set; valid until they are set again.
+    Kel::Objects::PointerList<const Asset> Textures() const noexcept;
 
-    int ListQueries() const noexcept { return mListQueries.load(std::memory_order_relaxed); }
-    int ListReleases() const noexcept { return mListReleases.load(std::memory_order_relaxed); }
-    int TypeInfoQueries() const noexcept { return mTypeInfoQueries.load(std::memory_order_relaxed); }
-    int KeywordQueries() const noexcept { return mKeywordQueries.load(std::memory_order_relaxed); }
+    int ListQueries() const noexcept;
+    int ListReleases() const noexcept;
+    int TypeInfoQueries() const noexcept;
+    int KeywordQueries() const noexcept;
     /// Entry values read through the lists handed out.
-    int ValueReads() const noexcept { return mValueReads.load(std::memory_order_relaxed); }
+    int ValueReads() const noexcept;
 
 private:
     class List;
+    struct State;
     friend class List;
 
-    bool mHasImplementations = false;
-    std::vector<Entry> mEntries;
-    std::string mType;
-    std::string mSubtype;
-    bool mHasTypeInfo = false;
-    std::vector<Keyword> mKeywords;
-    std::vector<std::shared_ptr<const Asset>> mTextures;
-    std::string mKind;
-    std::string mName;
-    std::string mFile;
+    State* mState; // owned: everything set and counted
 
-    // Counted for tests; a texture asset shared by materials is queried from
-    // the threads that translate them.
-    mutable std::atomic<int> mListQueries{0};
-    mutable std::atomic<int> mListReleases{0};
-    mutable std::atomic<int> mTypeInfoQueries{0};
-    mutable std::atomic<int> mKeywordQueries{0};
-    mutable std::atomic<int> mValueReads{0};
+    friend struct AssetLayout;
+};
+
+/// Pins the layout hosts compile against.
+struct AssetLayout {
+    KEL_BEGIN_OFFSET_CHECKS
+    static_assert(offsetof(Asset, mState) == 8 && sizeof(Asset) == 16, "Asset layout");
+    KEL_END_OFFSET_CHECKS
 };
 
 /// The stand-in library manager's settings.
@@ -91,18 +113,21 @@ namespace Library {
 /// folder is taken; until one is set nothing resolves. A value resolves to a
 /// file below the folder, every link followed, or not at all. Every folder set
 /// stays allocated until the process ends, so that reading it takes no lock.
-NORVANEASSETS_API void SetRoot(const std::string& folder);
-NORVANEASSETS_API std::string Root();
+NORVANEASSETS_API void KEL_CDECL SetRoot(const UTF8String& folder);
+/// The root; never null, empty until one is set, and valid until the process ends.
+NORVANEASSETS_API const char* KEL_CDECL Root();
 
 /// Makes the manager answer resolver (null: the built-in one again); returns
 /// the resolver it answered before.
-NORVANEASSETS_API IResolver* SetResolver(IResolver* resolver);
+NORVANEASSETS_API IResolver* KEL_CDECL SetResolver(IResolver* resolver);
 
 /// How often the calling thread asked the manager for itself.
-NORVANEASSETS_API int ManagerRequests();
+NORVANEASSETS_API int KEL_CDECL ManagerRequests();
 
 } // namespace Library
 
 } // namespace assets
 } // namespace platform
 } // namespace norvane
+
+KEL_END_PACKING

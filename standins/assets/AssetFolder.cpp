@@ -128,6 +128,23 @@ const char* FaultText(FileFault fault)
 
 struct TextureReading;
 
+// An asset read from the folder. It keeps the texture assets it uses alive,
+// which other assets of the folder may share, for as long as it lives.
+class FolderAsset final : public Asset {
+public:
+    void KeepTextures(std::vector<std::shared_ptr<const Asset>> textures)
+    {
+        std::vector<const Asset*> used;
+        for (const std::shared_ptr<const Asset>& texture : textures)
+            used.push_back(texture.get());
+        SetTextures(used.data(), used.size());
+        mTextures = std::move(textures);
+    }
+
+private:
+    std::vector<std::shared_ptr<const Asset>> mTextures;
+};
+
 // A fault found in a description; at a line naming a texture that cannot be
 // used, texture is that texture's own reading.
 struct Finding {
@@ -191,7 +208,7 @@ private:
                                  std::vector<Finding>& findings) const
     {
         const auto fail = [&](std::uint64_t line, const std::string& what) { findings.push_back({line, what}); };
-        auto asset = std::make_unique<Asset>();
+        auto asset = std::make_unique<FolderAsset>();
         std::string kind, name;
         std::vector<Asset::Entry> entries;
         std::vector<Asset::Keyword> keywords;
@@ -263,7 +280,7 @@ private:
         if (!entries.empty())
             asset->SetImplementations(std::move(entries));
         asset->SetKeywords(std::move(keywords));
-        asset->SetTextures(std::move(textures));
+        asset->KeepTextures(std::move(textures));
         asset->SetDescription(kind, name, mRoot + "/" + file);
         return asset;
     }
@@ -589,9 +606,10 @@ std::string RootOf(const std::string& folder)
 
 } // namespace
 
-bool Open(const std::string& folder, const OpenSettings& settings, std::vector<std::unique_ptr<Asset>>& assets,
-          std::vector<Problem>& problems, std::string& error, OpenStats* stats)
+bool OpenInto(const UTF8String& folderText, const OpenSettings& settings, LibraryContents& contents,
+              UTF8String& error, OpenStats* stats)
 {
+    const std::string folder = folderText.string();
     try {
         const std::string root = RootOf(folder);
         if (root.empty()) {
@@ -612,15 +630,13 @@ bool Open(const std::string& folder, const OpenSettings& settings, std::vector<s
         threadsShort = std::max(threadsShort, ForEachIndex(files.size(), settings.threads, [&](std::size_t index) {
             readings[index] = reader.Read(files[index], false);
         }));
-        std::vector<std::unique_ptr<Asset>> read;
-        read.reserve(files.size());
-        for (std::size_t index = 0; index < files.size(); ++index) {
+        for (std::size_t index = 0; index < files.size(); ++index)
             reader.List(files[index], readings[index], found);
-            if (readings[index].asset)
-                read.push_back(std::move(readings[index].asset));
-        }
-        assets = std::move(read);
-        problems = std::move(found);
+        for (const Problem& problem : found)
+            contents.AddProblem(problem.file.c_str(), problem.line, problem.message.c_str(), problem.rawFile.c_str());
+        for (Reading& reading : readings)
+            if (reading.asset)
+                contents.AddAsset(reading.asset.release());
         if (stats)
             stats->threadsNotStarted = threadsShort;
         return true;
@@ -630,19 +646,19 @@ bool Open(const std::string& folder, const OpenSettings& settings, std::vector<s
     }
 }
 
-bool Open(const std::string& folder, std::vector<std::unique_ptr<Asset>>& assets, std::string& error)
+bool OpenInto(const UTF8String& folder, LibraryContents& contents, UTF8String& error)
 {
-    std::vector<std::unique_ptr<Asset>> read;
-    std::vector<Problem> problems;
-    if (!Open(folder, OpenSettings(), read, problems, error))
+    CollectedContents collected;
+    if (!OpenInto(folder, OpenSettings(), collected, error))
         return false;
-    if (!problems.empty()) {
-        const Problem& first = problems.front();
-        error = Root() + "/" + first.file + (first.line ? ":" + std::to_string(first.line) : std::string()) +
-                ": " + first.message;
+    if (!collected.problems.empty()) {
+        const Problem& first = collected.problems.front();
+        error = Root() + ("/" + first.file) + (first.line ? ":" + std::to_string(first.line) : std::string()) + ": " +
+                first.message;
         return false;
     }
-    assets = std::move(read);
+    for (std::unique_ptr<Asset>& asset : collected.assets)
+        contents.AddAsset(asset.release());
     return true;
 }
 

@@ -1,5 +1,10 @@
 #include "KelSorn/platform/devices/Device.h"
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "KelSorn/platform/objects/UString.h"
 #include "standins/devices/VirtualDevice.h"
 
@@ -21,8 +26,42 @@ UString* ProceduralTextureData::InterfaceID()
     return id;
 }
 
-VirtualDevice::VirtualDevice() = default;
-VirtualDevice::~VirtualDevice() = default;
+// Each kind's objects in the order made. The lists hold the owning pointers;
+// the pointer lists the accessors answer are views of them.
+struct VirtualDevice::Contents {
+    template <class T>
+    struct Owned {
+        std::vector<T*> objects;
+
+        ~Owned()
+        {
+            for (T* object : objects)
+                delete object;
+        }
+        template <class Made, class... Arguments>
+        T* Add(Arguments&&... arguments)
+        {
+            objects.reserve(objects.size() + 1); // no object made that the list could not take
+            objects.push_back(new Made(std::forward<Arguments>(arguments)...));
+            return objects.back();
+        }
+        Objects::PointerList<T> View() const noexcept { return {objects.data(), objects.size()}; }
+    };
+
+    Owned<Effect> effects;
+    Owned<EffectInstance> effectInstances;
+    Owned<AFragment> fragments;
+    Owned<AFragmentInstance> fragmentInstances;
+    Owned<LightInstance> lightInstances;
+    Owned<TextureInstance> textures;
+    std::map<const void*, std::string> labels;
+};
+
+void* VirtualDevice::operator new(std::size_t size) { return ::operator new(size); }
+void VirtualDevice::operator delete(void* block) noexcept { ::operator delete(block); }
+
+VirtualDevice::VirtualDevice() : mContents(new Contents) {}
+VirtualDevice::~VirtualDevice() { delete mContents; }
 
 void VirtualDevice::Acquire()
 {
@@ -38,57 +77,65 @@ void VirtualDevice::Release()
 
 Effect* VirtualDevice::GetEffect(UString* name)
 {
-    for (const auto& effect : mEffects)
+    for (Effect* effect : mContents->effects.objects)
         if (effect->Name() == name)
-            return effect.get();
-    mEffects.push_back(std::make_unique<Effect>(name));
-    return mEffects.back().get();
+            return effect;
+    return mContents->effects.Add<Effect>(name);
 }
 
 EffectInstance* VirtualDevice::CreateEffectInstance(Effect& effect)
 {
     static UString* const basic = Objects::Intern(L"Stock_BasicMaterial");
     if (effect.Name() == basic)
-        mEffectInstances.push_back(std::make_unique<BasicMaterialEffectInstance>(effect));
-    else
-        mEffectInstances.push_back(std::make_unique<EffectInstance>(effect));
-    return mEffectInstances.back().get();
+        return mContents->effectInstances.Add<BasicMaterialEffectInstance>(effect);
+    return mContents->effectInstances.Add<EffectInstance>(effect);
 }
 
-AFragment* VirtualDevice::CreateFragment(UString* name)
-{
-    mFragments.push_back(std::make_unique<AFragment>(name));
-    return mFragments.back().get();
-}
+AFragment* VirtualDevice::CreateFragment(UString* name) { return mContents->fragments.Add<AFragment>(name); }
 
 AFragmentInstance* VirtualDevice::CreateFragmentInstance(AFragment& fragment)
 {
-    mFragmentInstances.push_back(std::make_unique<AFragmentInstance>(fragment));
-    return mFragmentInstances.back().get();
+    return mContents->fragmentInstances.Add<AFragmentInstance>(fragment);
 }
 
 LightInstance* VirtualDevice::CreateLightInstance(UString* type)
 {
-    mLightInstances.push_back(std::make_unique<LightInstance>(type));
-    return mLightInstances.back().get();
+    return mContents->lightInstances.Add<LightInstance>(type);
 }
 
 TextureInstance* VirtualDevice::CreateTextureInstance(int width, int height)
 {
-    mTextures.push_back(std::make_unique<TextureInstance>(width, height));
-    return mTextures.back().get();
+    return mContents->textures.Add<TextureInstance>(width, height);
 }
 
 void VirtualDevice::SetDebugLabel(const void* object, const char* label)
 {
     if (object)
-        mLabels[object] = label ? label : "";
+        mContents->labels[object] = label ? label : "";
 }
 
-std::string VirtualDevice::DebugLabel(const void* object) const
+const char* VirtualDevice::DebugLabel(const void* object) const
 {
-    const auto found = mLabels.find(object);
-    return found == mLabels.end() ? std::string() : found->second;
+    const auto found = mContents->labels.find(object);
+    return found == mContents->labels.end() ? "" : found->second.c_str();
+}
+
+VirtualDevice::Made<EffectInstance> VirtualDevice::EffectInstances() const noexcept
+{
+    return mContents->effectInstances.View();
+}
+VirtualDevice::Made<AFragment> VirtualDevice::Fragments() const noexcept { return mContents->fragments.View(); }
+VirtualDevice::Made<AFragmentInstance> VirtualDevice::FragmentInstances() const noexcept
+{
+    return mContents->fragmentInstances.View();
+}
+VirtualDevice::Made<LightInstance> VirtualDevice::LightInstances() const noexcept
+{
+    return mContents->lightInstances.View();
+}
+VirtualDevice::Made<TextureInstance> VirtualDevice::TextureInstances() const noexcept
+{
+    return mContents->textures.View();
 }
 
 } // namespace Devices

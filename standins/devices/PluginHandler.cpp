@@ -28,6 +28,22 @@ bool IsBareFileName(const std::string& name)
 std::mutex gFailureMutex; // guards gFailure
 std::string gFailure;
 
+std::mutex gFoldersMutex; // guards gFolders and gFoldersSet
+std::vector<std::string> gFolders;
+bool gFoldersSet = false;
+
+// The folders set, or the device library's own until some are.
+std::vector<std::string> SearchedFolders()
+{
+    std::lock_guard<std::mutex> lock(gFoldersMutex);
+    if (gFoldersSet)
+        return gFolders;
+    const std::string own = Native::FolderOfBinary(reinterpret_cast<const void*>(&Sys::PluginHandler));
+    if (Native::IsAbsolutePath(own))
+        return {own};
+    return {};
+}
+
 // Loads path, keeping the loader's reason when it fails; isFile tells whether
 // path names a regular file at all.
 PluginHandle Open(const std::string& path, bool& isFile)
@@ -52,7 +68,7 @@ public:
             if (!Native::Narrow(fileName->Text(), name) || !IsBareFileName(name))
                 return nullptr;
             // The first folder that has the file decides.
-            for (const std::string& folder : Sys::PluginFolders()) {
+            for (const std::string& folder : SearchedFolders()) {
                 bool isFile = false;
                 void* const library = Open(folder + Native::kSeparator + name, isFile);
                 if (isFile)
@@ -69,10 +85,6 @@ public:
 BuiltInHandler gBuiltIn;
 std::atomic<IPluginHandler*> gHandler{&gBuiltIn};
 
-std::mutex gFoldersMutex; // guards gFolders and gFoldersSet
-std::vector<std::string> gFolders;
-bool gFoldersSet = false;
-
 } // namespace
 
 namespace Sys {
@@ -83,35 +95,32 @@ IPluginHandler* SetPluginHandler(IPluginHandler* handler) { return gHandler.exch
 
 IPluginHandler* BuiltInPluginHandler() { return &gBuiltIn; }
 
-void SetPluginFolders(const std::vector<std::string>& folders)
+void SetPluginFolders(const UTF8String* folders, std::size_t count)
 {
     std::vector<std::string> kept;
-    for (const std::string& folder : folders)
-        if (Native::IsAbsolutePath(folder))
-            kept.push_back(folder);
+    for (std::size_t index = 0; index < count; ++index)
+        if (Native::IsAbsolutePath(folders[index].string()))
+            kept.push_back(folders[index].string());
     std::lock_guard<std::mutex> lock(gFoldersMutex);
     gFolders = std::move(kept);
     gFoldersSet = true;
 }
 
-std::vector<std::string> PluginFolders()
+std::size_t PluginFolders(UTF8String* folders, std::size_t capacity)
 {
-    std::lock_guard<std::mutex> lock(gFoldersMutex);
-    if (gFoldersSet)
-        return gFolders;
-    const std::string own = Native::FolderOfBinary(reinterpret_cast<const void*>(&PluginHandler));
-    if (Native::IsAbsolutePath(own))
-        return {own};
-    return {};
+    const std::vector<std::string> searched = SearchedFolders();
+    for (std::size_t index = 0; index < searched.size() && index < capacity; ++index)
+        folders[index] = searched[index].c_str();
+    return searched.size();
 }
 
-std::string LastPluginLoadFailure()
+UTF8String LastPluginLoadFailure()
 {
     std::lock_guard<std::mutex> lock(gFailureMutex);
-    return gFailure;
+    return UTF8String(gFailure);
 }
 
-bool IsPluginLoaded(const std::string& path) { return Native::IsLibraryLoaded(path); }
+bool IsPluginLoaded(const UTF8String& path) { return Native::IsLibraryLoaded(path.string()); }
 
 } // namespace Sys
 

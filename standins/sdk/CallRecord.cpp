@@ -29,7 +29,8 @@ RootNodeCall LastRootNodeCall()
     call.calls = tLast.calls;
     call.options = tLast.options;
     call.context = tLast.context;
-    call.fileName.assign(tLast.name, tLast.nameBytes);
+    std::memcpy(call.fileName, tLast.name, tLast.nameBytes);
+    call.fileNameBytes = tLast.nameBytes;
     return call;
 }
 

@@ -2,7 +2,6 @@
 // the default SDK and the plain one keep it.
 #pragma once
 #include <cstddef>
-#include <string>
 
 #include "KelSorn/platform/sdk/Export.h"
 
@@ -11,17 +10,18 @@ struct _xmlParserCtxt;
 namespace sornsdk_cm_infra {
 namespace CallRecord {
 
+constexpr std::size_t kRecordedNameBytes = 1024;
+
 /// The arguments of the calling thread's latest getFileRootNode call, and how
 /// many calls it made. A file name is recorded up to its first
 /// kRecordedNameBytes bytes.
 struct RootNodeCall {
     int calls = 0;
-    std::string fileName;
+    char fileName[kRecordedNameBytes + 1] = {}; // NUL-terminated
+    std::size_t fileNameBytes = 0;
     int options = -1;
     const _xmlParserCtxt* context = nullptr;
 };
-
-constexpr std::size_t kRecordedNameBytes = 1024;
 
 /// A copy of the calling thread's record.
 SORNSDK_API RootNodeCall LastRootNodeCall();

@@ -1,9 +1,7 @@
 // What the stand-in ray-tracing toolkit was handed, and what it answers: tests
 // link the toolkit directly and read its record through this header.
 #pragma once
-#include <string>
-#include <vector>
-
+#include "KelSorn/platform/core/UTF8String.h"
 #include "KelSorn/platform/core/Units.h"
 #include "KelSorn/platform/tarvo/Toolkit.h"
 
@@ -11,15 +9,19 @@ namespace Kel {
 namespace Tarvo {
 namespace Recorder {
 
+/// The map values a material call records, at most.
+constexpr int kRecordedTextureValues = 64;
+
 /// The arguments of one TarvoToolkit::TranslateMirelMaterial call.
 struct MaterialCall {
     const norvane::platform::assets::IAssetInstance* asset = nullptr;
-    std::string tag;
+    norvane::platform::core::string::UTF8String tag;
     qor::IDesignPropertyUnits::teType unit = qor::IDesignPropertyUnits::eUnitless;
     float photometricScale = 0.0f;
     ProceduralTextureMap* textures = nullptr;
-    int textureBuckets = -1;                     // the map's bucket count at the call; -1 without a map
-    std::vector<Devices::TextureInstance*> textureValues; // the map's values, read by index at the call
+    int textureBuckets = -1; // the map's bucket count at the call; -1 without a map
+    int textureCount = 0;    // the map's values, read by index at the call; the first of them in textureValues
+    Devices::TextureInstance* textureValues[kRecordedTextureValues] = {};
 };
 
 /// The arguments of one TarvoToolkit::RegisterMirelEffect call.
@@ -32,7 +34,7 @@ struct RegisterCall {
 struct LightCall {
     const norvane::platform::assets::IAssetInstance* asset = nullptr;
     Devices::LightInstance* light = nullptr;
-    std::string key;
+    norvane::platform::core::string::UTF8String key;
     qor::IDesignPropertyUnits::teType unit = qor::IDesignPropertyUnits::eUnitless;
     float photometricScale = 0.0f;
     bool fallback = false;

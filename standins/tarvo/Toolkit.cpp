@@ -64,10 +64,13 @@ TarvoShaderInterface::AMaterial* TarvoToolkit::TranslateMirelMaterial(norvane::p
     gRecord.material.photometricScale = photometricScale;
     gRecord.material.textures = textures;
     gRecord.material.textureBuckets = textures ? textures->mBucketCount : -1;
-    gRecord.material.textureValues.clear();
+    gRecord.material.textureCount = 0;
     if (textures)
         Objects::VisitInIndexOrder(*textures, [](Devices::TextureInstance* value) {
-            gRecord.material.textureValues.push_back(value);
+            Recorder::MaterialCall& call = gRecord.material;
+            if (call.textureCount < Recorder::kRecordedTextureValues)
+                call.textureValues[call.textureCount] = value;
+            ++call.textureCount;
         });
     ThrowIfAsked(Recorder::Function::kTranslateMaterial);
     return gAnswerMaterial ? &gMaterial : nullptr;

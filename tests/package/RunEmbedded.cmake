@@ -1,7 +1,8 @@
 # cmake -DMODE=subdirectory|fetchcontent -DBUILD_TYPE=<type or empty> -DSOURCE=<checkout>
 #       -DWORK=<folder> [-DGENERATOR=<generator>] [-DTOOLCHAIN=<file>] [-DEMULATOR=<runner>]
-#       [-DLIBXML2_WINDOWS_DIR=<folder>] [-DSHARED_LIBS=<the host's BUILD_SHARED_LIBS>] -P RunEmbedded.cmake
-# Configures, builds and runs the embedding host in WORK; any failed step, or a
+#       [-DLIBXML2_WINDOWS_DIR=<folder>] [-DLIBCXX_SOURCE_ROOT=<folder>]
+#       [-DSHARED_LIBS=<the host's BUILD_SHARED_LIBS>] -P RunEmbedded.cmake
+# Configures, builds and runs the embedding hosts in WORK; any failed step, or a
 # library output left in the host's own bin/ or lib/, fails with a message.
 # Then installs the host: nothing of the library's is installed with it, until
 # the host turns SORN_INSTALL on.
@@ -36,6 +37,10 @@ endif()
 if(NOT "${SHARED_LIBS}" STREQUAL "")
   list(APPEND configure -DBUILD_SHARED_LIBS=${SHARED_LIBS})
 endif()
+# The MSVC-ABI toolchain's libc++ sources, already fetched for the tree.
+if(LIBCXX_SOURCE_ROOT)
+  list(APPEND configure -DSORN_LIBCXX_SOURCE_ROOT=${LIBCXX_SOURCE_ROOT})
+endif()
 run_step("configuring the ${MODE} host" ${configure})
 run_step("building the ${MODE} host" ${CMAKE_COMMAND} --build ${WORK})
 
@@ -46,11 +51,15 @@ foreach(folder bin lib)
   endif()
 endforeach()
 
-file(GLOB host ${WORK}/host-bin/sorn-embedded-host*)
-if(NOT host)
-  message(FATAL_ERROR "no host program in ${WORK}/host-bin")
+# Every host program the build made (hosts.txt), each run on its own.
+file(STRINGS ${WORK}/hosts.txt hosts)
+if(NOT hosts)
+  message(FATAL_ERROR "no host program listed in ${WORK}/hosts.txt")
 endif()
-run_step("running the ${MODE} host" ${EMULATOR} ${host})
+foreach(host ${hosts})
+  get_filename_component(name ${host} NAME_WE)
+  run_step("running the ${MODE} host ${name}" ${EMULATOR} ${host})
+endforeach()
 
 # The host's installation holds nothing of the library's (SORN_INSTALL is off
 # inside a host's tree), and the library's whole package once the host asks.

@@ -5,6 +5,8 @@
 #include "KelSorn/platform/assets/Export.h"
 #include "KelSorn/platform/core/UTF8String.h"
 
+KEL_BEGIN_PACKING
+
 namespace norvane {
 namespace platform {
 namespace assets {
@@ -67,9 +69,15 @@ protected:
     virtual ~IAssetLibraryManager();
 };
 
+static_assert(sizeof(IImplementationList) == 8 && sizeof(IAssetInstance) == 8 && sizeof(IResolver) == 8 &&
+                  sizeof(IAssetLibraryManager) == 8,
+              "interfaces are their vtable pointer");
+
 /// The process-wide manager; never null.
-NORVANEASSETS_API IAssetLibraryManager* GetIAssetLibraryManager();
+NORVANEASSETS_API IAssetLibraryManager* KEL_CDECL GetIAssetLibraryManager();
 
 } // namespace assets
 } // namespace platform
 } // namespace norvane
+
+KEL_END_PACKING

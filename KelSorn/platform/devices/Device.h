@@ -6,6 +6,8 @@
 #include "KelSorn/platform/devices/Export.h"
 #include "KelSorn/platform/objects/AAttachable.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 class UString;
@@ -23,6 +25,8 @@ public:
 
 private:
     UString* mName;
+
+    friend struct DeviceLayout;
 };
 
 /// An instance of an effect, as a material translation yields it.
@@ -35,6 +39,8 @@ public:
 
 private:
     Effect* mEffect;
+
+    friend struct DeviceLayout;
 };
 
 /// The class of every effect instance of the stock basic material.
@@ -47,6 +53,8 @@ public:
 
 private:
     bool mUseIBL = false;
+
+    friend struct DeviceLayout;
 };
 
 /// A shade fragment (scene environment or scene effect).
@@ -58,6 +66,8 @@ public:
 
 private:
     UString* mName;
+
+    friend struct DeviceLayout;
 };
 
 /// An instance of a fragment (environment reflection).
@@ -69,6 +79,8 @@ public:
 
 private:
     AFragment* mFragment;
+
+    friend struct DeviceLayout;
 };
 
 /// A light of the device.
@@ -80,6 +92,8 @@ public:
 
 private:
     UString* mType;
+
+    friend struct DeviceLayout;
 };
 
 /// A texture of the device; procedural texture data hangs on it as an attachment.
@@ -93,6 +107,8 @@ public:
 private:
     int mWidth;
     int mHeight;
+
+    friend struct DeviceLayout;
 };
 
 /// The generator state of a procedurally made texture, attached to its
@@ -101,7 +117,7 @@ class KELDEVICES_API ProceduralTextureData : public Objects::IAttachment {
 public:
     ~ProceduralTextureData() override;
     /// The attachment key of procedural texture data.
-    static UString* InterfaceID();
+    static UString* KEL_CDECL InterfaceID();
 };
 
 /// Counted references: a holder acquires once and releases once.
@@ -134,5 +150,28 @@ protected:
     ~AVirtualDevice() override;
 };
 
+/// Pins the layouts that the device layer, the library, modules and hosts
+/// each compile: every class is its vtable pointer, if any, then its fields.
+struct DeviceLayout {
+    static_assert(sizeof(void*) == 8, "the shared layout is that of 64-bit code");
+    KEL_BEGIN_OFFSET_CHECKS
+    static_assert(offsetof(Effect, mName) == 0 && sizeof(Effect) == 8, "Effect layout");
+    static_assert(offsetof(EffectInstance, mEffect) == 8 && sizeof(EffectInstance) == 16, "EffectInstance layout");
+    static_assert(offsetof(BasicMaterialEffectInstance, mUseIBL) == 16 && sizeof(BasicMaterialEffectInstance) == 24,
+                  "BasicMaterialEffectInstance layout");
+    static_assert(offsetof(AFragment, mName) == 8 && sizeof(AFragment) == 16, "AFragment layout");
+    static_assert(offsetof(AFragmentInstance, mFragment) == 8 && sizeof(AFragmentInstance) == 16,
+                  "AFragmentInstance layout");
+    static_assert(offsetof(LightInstance, mType) == 8 && sizeof(LightInstance) == 16, "LightInstance layout");
+    static_assert(offsetof(TextureInstance, mWidth) == 32 && offsetof(TextureInstance, mHeight) == 36 &&
+                      sizeof(TextureInstance) == 40,
+                  "TextureInstance layout");
+    KEL_END_OFFSET_CHECKS
+    static_assert(sizeof(ProceduralTextureData) == 8 && sizeof(IReferenceCounted) == 8 && sizeof(AVirtualDevice) == 8,
+                  "interfaces are their vtable pointer");
+};
+
 } // namespace Devices
 } // namespace Kel
+
+KEL_END_PACKING

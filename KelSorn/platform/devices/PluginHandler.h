@@ -3,6 +3,8 @@
 #pragma once
 #include "KelSorn/platform/devices/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 class UString;
@@ -25,10 +27,14 @@ protected:
     virtual ~IPluginHandler();
 };
 
+static_assert(sizeof(IPluginHandler) == 8, "an interface is its vtable pointer");
+
 namespace Sys {
 /// The process-wide plug-in handler; never null.
-KELDEVICES_API IPluginHandler* PluginHandler();
+KELDEVICES_API IPluginHandler* KEL_CDECL PluginHandler();
 } // namespace Sys
 
 } // namespace Devices
 } // namespace Kel
+
+KEL_END_PACKING

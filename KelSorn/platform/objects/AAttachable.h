@@ -4,6 +4,8 @@
 
 #include "KelSorn/platform/objects/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 
@@ -41,7 +43,24 @@ private:
     Slot* mSlots = nullptr;
     std::size_t mCount = 0;
     std::size_t mCapacity = 0;
+
+    friend struct AttachableLayout;
+};
+
+/// Pins the layout every library that derives from AAttachable compiles.
+struct AttachableLayout {
+    KEL_BEGIN_OFFSET_CHECKS
+    static_assert(offsetof(AAttachable, mSlots) == 8 && offsetof(AAttachable, mCount) == 16 &&
+                      offsetof(AAttachable, mCapacity) == 24 && sizeof(AAttachable) == 32,
+                  "AAttachable layout");
+    KEL_END_OFFSET_CHECKS
+    static_assert(offsetof(AAttachable::Slot, key) == 0 && offsetof(AAttachable::Slot, attachment) == 8 &&
+                      sizeof(AAttachable::Slot) == 16,
+                  "AAttachable::Slot layout");
+    static_assert(sizeof(IAttachment) == 8, "an interface is its vtable pointer");
 };
 
 } // namespace Objects
 } // namespace Kel
+
+KEL_END_PACKING

@@ -7,6 +7,8 @@
 
 #include "KelSorn/platform/objects/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 
@@ -26,8 +28,10 @@ struct KELOBJECTS_API ObjModel {
     static IMemoryAllocator* mDefaultAllocator;
 };
 
+static_assert(sizeof(IMemoryAllocator) == 8, "an interface is its vtable pointer");
+
 /// Gives a block obtained from the default allocator back to it.
-KELOBJECTS_API void KelFree(void* block) noexcept;
+KELOBJECTS_API void KEL_CDECL KelFree(void* block) noexcept;
 
 /// Destroys an object made with operator new(size, IMemoryAllocator*) and frees
 /// its block. Through a base pointer the block of the complete object is freed.
@@ -50,8 +54,10 @@ void KelDelete(T* object) noexcept
 
 /// Allocation from an object-model allocator. Non-throwing: a null answer
 /// skips the constructor and the new-expression yields null.
-KELOBJECTS_API void* operator new(std::size_t size, Kel::Objects::IMemoryAllocator* allocator) noexcept;
-KELOBJECTS_API void* operator new[](std::size_t size, Kel::Objects::IMemoryAllocator* allocator) noexcept;
+KELOBJECTS_API void* KEL_CDECL operator new(std::size_t size, Kel::Objects::IMemoryAllocator* allocator) noexcept;
+KELOBJECTS_API void* KEL_CDECL operator new[](std::size_t size, Kel::Objects::IMemoryAllocator* allocator) noexcept;
 /// Called only when a constructor run by the placement form above throws.
-KELOBJECTS_API void operator delete(void* block, Kel::Objects::IMemoryAllocator* allocator) noexcept;
-KELOBJECTS_API void operator delete[](void* block, Kel::Objects::IMemoryAllocator* allocator) noexcept;
+KELOBJECTS_API void KEL_CDECL operator delete(void* block, Kel::Objects::IMemoryAllocator* allocator) noexcept;
+KELOBJECTS_API void KEL_CDECL operator delete[](void* block, Kel::Objects::IMemoryAllocator* allocator) noexcept;
+
+KEL_END_PACKING

@@ -1,4 +1,7 @@
 #pragma once
+#include "KelSorn/platform/ApiMacros.h"
+
+KEL_BEGIN_PACKING
 
 namespace Kel {
 namespace Objects {
@@ -11,5 +14,9 @@ public:
     virtual IClone* Clone() const = 0;
 };
 
+static_assert(sizeof(IClone) == 8, "an interface is its vtable pointer");
+
 } // namespace Objects
 } // namespace Kel
+
+KEL_END_PACKING

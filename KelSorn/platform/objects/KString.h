@@ -4,6 +4,8 @@
 
 #include "KelSorn/platform/objects/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Objects {
 
@@ -30,7 +32,17 @@ private:
 
     wchar_t* mText = nullptr; // null while empty
     std::size_t mLength = 0;
+
+    friend struct KStringLayout;
+};
+
+/// Pins the layout hosts and modules compile against (the options record holds a KString).
+struct KStringLayout {
+    static_assert(offsetof(KString, mText) == 0 && offsetof(KString, mLength) == 8 && sizeof(KString) == 16,
+                  "KString layout");
 };
 
 } // namespace Objects
 } // namespace Kel
+
+KEL_END_PACKING

@@ -12,8 +12,8 @@ namespace OS {
 /// text that does not fit is cut, invalid bytes become U+FFFD. *converted gets
 /// the number of wide characters written, NUL excluded. Returns 0, or -1 when
 /// the text was cut or dst is null.
-KELOBJECTS_API int mbstowcs(std::size_t* converted, wchar_t* dst, std::size_t dstCapacity, const char* src,
-                            std::size_t srcLength) noexcept;
+KELOBJECTS_API int KEL_CDECL mbstowcs(std::size_t* converted, wchar_t* dst, std::size_t dstCapacity, const char* src,
+                                      std::size_t srcLength) noexcept;
 
 } // namespace OS
 } // namespace Kel

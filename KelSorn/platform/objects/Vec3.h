@@ -1,4 +1,7 @@
 #pragma once
+#include "KelSorn/platform/ApiMacros.h"
+
+KEL_BEGIN_PACKING
 
 namespace Kel {
 
@@ -11,3 +14,5 @@ struct vec3 {
 static_assert(sizeof(vec3<float>) == 3 * sizeof(float), "vec3<float> is three packed floats");
 
 } // namespace Kel
+
+KEL_END_PACKING

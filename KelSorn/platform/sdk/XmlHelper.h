@@ -5,6 +5,8 @@
 
 #include "KelSorn/platform/sdk/Export.h"
 
+KEL_BEGIN_PACKING
+
 struct _xmlNode;
 struct _xmlParserCtxt;
 
@@ -29,6 +31,14 @@ public:
 private:
     char* mText = nullptr;
     std::size_t mLength = 0;
+
+    friend struct SdkKStringLayout;
+};
+
+/// Pins the layout the library reads Buffer() and Length() of inline.
+struct SdkKStringLayout {
+    static_assert(offsetof(KString, mText) == 0 && offsetof(KString, mLength) == 8 && sizeof(KString) == 16,
+                  "sornsdk_cm_infra::KString layout");
 };
 
 // Reading is safe against hostile files. Only regular files of at most 4 MiB
@@ -43,18 +53,20 @@ public:
     /// The root element of the UTF-8 named file's document, or null when it cannot be read or parsed in full.
     /// Of options only XML_PARSE_NOBLANKS, NOCDATA, NSCLEAN, COMPACT, BIG_LINES, OLD10, PEDANTIC are taken;
     /// a non-null context is the parser context used.
-    static _xmlNode* getFileRootNode(const char* fileName, int options, _xmlParserCtxt* context) noexcept;
+    static _xmlNode* KEL_CDECL getFileRootNode(const char* fileName, int options, _xmlParserCtxt* context) noexcept;
     /// The first element of that local name, depth first in document order from start itself, or null.
     /// Only elements are entered, never entity references.
-    static _xmlNode* findFirstNode(_xmlNode* start, const char* name) noexcept;
+    static _xmlNode* KEL_CDECL findFirstNode(_xmlNode* start, const char* name) noexcept;
     /// Whether the element itself carries the attribute without a namespace; DTD defaults do not count.
-    static bool hasProp(_xmlNode* node, const char* name) noexcept;
+    static bool KEL_CDECL hasProp(_xmlNode* node, const char* name) noexcept;
     /// The attribute's text, internal entities expanded, or defaultValue (null: empty) when absent.
     /// Throws std::bad_alloc, or std::length_error for a text that cannot be read in full (never for an
     /// element under a root that getFileRootNode answered).
-    static KString getStringProp(_xmlNode* node, const char* name, const char* defaultValue);
+    static KString KEL_CDECL getStringProp(_xmlNode* node, const char* name, const char* defaultValue);
     /// Frees the whole document that node belongs to; null is ignored.
-    static void freeXmlDoc(_xmlNode* node) noexcept;
+    static void KEL_CDECL freeXmlDoc(_xmlNode* node) noexcept;
 };
 
 } // namespace sornsdk_cm_infra
+
+KEL_END_PACKING

@@ -5,6 +5,8 @@
 #include "KelSorn/platform/core/Units.h"
 #include "KelSorn/platform/tarvo/Export.h"
 
+KEL_BEGIN_PACKING
+
 namespace Kel {
 namespace Tarvo {
 
@@ -22,21 +24,24 @@ using ProceduralTextureMap =
 class KELTARVO_API TarvoToolkit {
 public:
     /// The ray tracer's device; null while no ray tracer runs.
-    static RenderDevice* Device();
+    static RenderDevice* KEL_CDECL Device();
     /// The ray tracer's material for a material asset, or null.
-    static TarvoShaderInterface::AMaterial* TranslateMirelMaterial(norvane::platform::assets::IAssetInstance& asset,
-                                                                    norvane::platform::core::string::UTF8String& tag,
-                                                                    qor::IDesignPropertyUnits::teType unit,
-                                                                    float photometricScale,
-                                                                    ProceduralTextureMap* textures);
+    static TarvoShaderInterface::AMaterial* KEL_CDECL
+    TranslateMirelMaterial(norvane::platform::assets::IAssetInstance& asset,
+                           norvane::platform::core::string::UTF8String& tag, qor::IDesignPropertyUnits::teType unit,
+                           float photometricScale, ProceduralTextureMap* textures);
     /// Ties the toolkit's material to a rasterised effect instance (which may be null).
-    static void RegisterMirelEffect(Devices::EffectInstance* effect, TarvoShaderInterface::AMaterial* material);
+    static void KEL_CDECL RegisterMirelEffect(Devices::EffectInstance* effect, TarvoShaderInterface::AMaterial* material);
 };
 
 /// Mirrors a light (which may be null) for the ray tracer.
-KELTARVO_API void TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset, Devices::LightInstance* light,
-                                      norvane::platform::core::string::UTF8String& key,
-                                      qor::IDesignPropertyUnits::teType unit, float photometricScale, bool fallback);
+KELTARVO_API void KEL_CDECL TranslateMirelLight(norvane::platform::assets::IAssetInstance& asset,
+                                                Devices::LightInstance* light,
+                                                norvane::platform::core::string::UTF8String& key,
+                                                qor::IDesignPropertyUnits::teType unit, float photometricScale,
+                                                bool fallback);
 
 } // namespace Tarvo
 } // namespace Kel
+
+KEL_END_PACKING
