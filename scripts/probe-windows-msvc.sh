@@ -6,19 +6,12 @@
 # and the C and C++ runtime's DLLs, and the host passes every check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/deps.sh clang-16 lld-16 llvm-16 libc++-16-dev libwine-dev wine wine64 dpkg-dev xz-utils
 
 build=build-msvc-probe
-step() {
-    local name=$1 start=$SECONDS
-    shift
-    "$@"
-    echo "msvc-probe: $name took $((SECONDS - start)) s"
-}
-fail() {
-    echo "msvc-probe: FAILED: $*" >&2
-    exit 1
-}
+step() { sorn_step msvc-probe "$@"; }
+fail() { sorn_fail msvc-probe "$@"; }
 
 [ -f $build/CMakeCache.txt ] || step "configure" cmake -S tests/msvc-probe -B $build -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/msvc/x86_64-windows-msvc.cmake" -DCMAKE_BUILD_TYPE=Release
@@ -65,8 +58,7 @@ done
 echo "msvc-probe: binaries import only kernel32 and the C and C++ runtime DLLs"
 
 # A fresh prefix per run; its server stops however the run ends.
-export WINEPREFIX=$PWD/$build/wineprefix
-trap 'wineserver -k 2>/dev/null || true' EXIT
+sorn_wine_prefix $build
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wineboot --init >$build/wineboot.log 2>&1

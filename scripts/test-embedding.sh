@@ -21,10 +21,7 @@ ctest --test-dir build -L package --output-on-failure -j2
 
 out=$PWD/build-components
 rm -rf "$out"
-fail() {
-    echo "components: $*" >&2
-    exit 1
-}
+fail() { sorn_fail components "$@"; }
 # Every file and link below a prefix, relative to it.
 listing() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
 version=$(sed -n 's/^#define KELSORN_VERSION_STRING "\(.*\)"$/\1/p' build/generated/KelSorn/translator/Version.h)

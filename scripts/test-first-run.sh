@@ -11,15 +11,13 @@
 #     and nothing on stdout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/deps.sh --run git
 
 out=$PWD/build-first-run
 rm -rf "$out"
 mkdir -p "$out/tree" "$out/bin"
-fail() {
-    echo "first run: $*" >&2
-    exit 1
-}
+fail() { sorn_fail "first run" "$@"; }
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$out/tree"
 
 absent="clang libclang-rt-14-dev valgrind libbenchmark-dev googletest libgtest-dev libgmock-dev python3-jsonschema"

@@ -4,18 +4,14 @@
 # is the libxml2 cross-built inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xz-utils
 
-step() {
-    local name=$1 start=$SECONDS
-    shift
-    "$@"
-    echo "windows: $name took $((SECONDS - start)) s"
-}
+step() { sorn_step windows "$@"; }
 
 step "libxml2 cross-build" toolchains/build-libxml2-windows.sh build-windows/libxml2
 [ -f build-windows/CMakeCache.txt ] || step "configure" cmake --preset windows
-[ -z "${SORN_WARNINGS_AS_ERRORS:-}" ] || cmake build-windows -DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS" >/dev/null
+sorn_forward_warnings build-windows
 step "build" cmake --build --preset windows
 step "tests under Wine" toolchains/wine-ctest.sh build-windows -j"$(nproc)" -LE package
 # Hosts that build the library in their own tree with the same toolchain.
@@ -23,18 +19,9 @@ cmake build-windows -DSORN_BUILD_PACKAGE_TESTS=ON >/dev/null
 step "embedding hosts under Wine" toolchains/wine-ctest.sh build-windows -L package -j2
 
 # The installed package, consumed by a host built with the same compiler.
-export WINEPREFIX=$PWD/build-windows/wineprefix
-trap 'wineserver -k 2>/dev/null || true' EXIT
+sorn_wine_prefix build-windows
 package=$PWD/build-windows/package
-rm -rf "$package"
-# Installed component by component; Runtime holds the DLL, the libxml2 it links and its licence only.
-for component in Runtime Development Standins; do
-    cmake --install build-windows --prefix "$package/prefix" --component "$component" >/dev/null
-done
-cmake --install build-windows --prefix "$package/runtime" --component Runtime >/dev/null
-runtime=$(cd "$package/runtime" && find . -type f | sort | tr '\n' ' ')
-[ "$runtime" = "./bin/KelSorn-2_7.dll ./bin/libxml2.dll ./share/doc/KelSorn/LICENSE " ] || { echo "windows: Runtime holds $runtime" >&2; exit 1; }
-echo "windows: package $(du -sh "$package/prefix" | cut -f1) installed"
+sorn_install_windows_package windows build-windows "$package"
 # The sample consumer, and a host whose own platform/, options/ and translator/
 # headers come first on its include path.
 for consumer in samples/consumer:sorn-consumer tests/package/colliding:sorn-colliding-host; do
