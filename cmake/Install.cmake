@@ -125,12 +125,20 @@ install(FILES ${SORN_PACKAGE_DIR}/KelSornPlatformConfig.cmake ${SORN_PACKAGE_DIR
 
 # Both packages from the build tree as well (KelSorn_DIR=<build>/packaging):
 # the same configuration files, beside the targets of the build and the files
-# they include.
-export(EXPORT KelSornTargets NAMESPACE KelSorn:: FILE ${SORN_PACKAGE_DIR}/KelSornTargets.cmake)
-export(EXPORT KelSornPlatformTargets NAMESPACE KelSornPlatform:: FILE ${SORN_PACKAGE_DIR}/KelSornPlatformTargets.cmake)
-foreach(module IN LISTS sorn_package_modules)
-  configure_file(${module} ${SORN_PACKAGE_DIR} COPYONLY)
-endforeach()
+# they include. Not in the MSVC-ABI build: its toolchain links its runtime
+# into every target through the build interface, which a build-tree package
+# would hand on to consumers, who link their own.
+set(SORN_BUILD_TREE_PACKAGE ON)
+if(TARGET SornMsvcRuntime)
+  set(SORN_BUILD_TREE_PACKAGE OFF)
+endif()
+if(SORN_BUILD_TREE_PACKAGE)
+  export(EXPORT KelSornTargets NAMESPACE KelSorn:: FILE ${SORN_PACKAGE_DIR}/KelSornTargets.cmake)
+  export(EXPORT KelSornPlatformTargets NAMESPACE KelSornPlatform:: FILE ${SORN_PACKAGE_DIR}/KelSornPlatformTargets.cmake)
+  foreach(module IN LISTS sorn_package_modules)
+    configure_file(${module} ${SORN_PACKAGE_DIR} COPYONLY)
+  endforeach()
+endif()
 
 if(NOT WIN32)
   # Relative to the file itself, so the installed tree can be moved.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the 64-bit Windows binaries with mingw-w64 and runs the whole test
-# suite under Wine. Installs what is missing; build-windows/ is reused, and so
-# is the libxml2 cross-built inside it.
+# suite under Wine, then hosts of the installed package and the minimal
+# translation module, checked by the package's sorn-host. Installs what is
+# missing; build-windows/ is reused, and so is the libxml2 cross-built inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -34,3 +35,11 @@ done
 WINEPATH="Z:$package/prefix/bin" scripts/consume-configurations.sh "$package/prefix" "$package/configurations" \
     "toolchains/wine-run.sh $WINEPREFIX" -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/mingw-w64-x86_64.cmake" \
     -DCMAKE_FIND_ROOT_PATH="$package/prefix"
+# The minimal translation module built against the package with its helper,
+# checked by the package's sorn-host under Wine: every asset translates.
+cmake --install build-windows --prefix "$package/prefix" --component Host >/dev/null
+cmake -S samples/minimal-module -B "$package/minimal-module" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchains/mingw-w64-x86_64.cmake" \
+    -DCMAKE_FIND_ROOT_PATH="$package/prefix" >/dev/null
+cmake --build "$package/minimal-module"
+WINEPATH="Z:$package/prefix/bin" toolchains/wine-run.sh "$WINEPREFIX" "$package/prefix/bin/sorn-host.exe" --strict --quiet \
+    "Z:$PWD/samples/minimal-module/assets" "Z:$package/minimal-module/MinimalModule"
