@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "KelSorn/os/Interrupted.h"
 #include "KelSorn/os/RegularFilePart.h"
 
 // Linux names each open descriptor's file in procfs: what was opened can be
@@ -24,6 +25,7 @@ namespace Native {
 
 namespace {
 
+// Closes once, whatever close answers (Interrupted.h).
 struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
@@ -65,13 +67,13 @@ enum class Naming { Same, Other, Unknown };
 Naming Names(int fd, const std::string& path)
 {
 #if defined(KEL_NATIVE_PROC_FDS)
-    static const bool kProcFds = ::access("/proc/self/fd", X_OK) == 0;
+    static const bool kProcFds = Uninterrupted([] { return ::access("/proc/self/fd", X_OK); }) == 0;
     if (!kProcFds)
         return Naming::Unknown;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target);
+    const ssize_t length = Uninterrupted([&] { return ::readlink(link, target, sizeof target); });
     if (length < 0)
         return Naming::Other;
     const bool same = static_cast<std::size_t>(length) == path.size() && path.compare(0, path.size(), target, length) == 0;
@@ -88,7 +90,7 @@ Naming Names(int fd, const std::string& path)
 FileFault Look(const char* path, bool follow, FileStamp& named)
 {
     struct stat status;
-    if ((follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
+    if (Uninterrupted([&] { return follow ? ::stat(path, &status) : ::lstat(path, &status); }) != 0)
         return StatFault();
     if (!S_ISREG(status.st_mode) || status.st_size < 0)
         return FileFault::NotRegular;
@@ -101,15 +103,13 @@ FileFault Look(const char* path, bool follow, FileStamp& named)
 int OpenLooked(const char* path, const FileStamp& named, bool follow, struct stat& opened, FileFault& fault)
 {
     // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
-    int fd;
-    do
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
-    while (fd < 0 && errno == EINTR);
+    const int fd = Uninterrupted(
+        [&] { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW)); });
     if (fd < 0) {
         fault = StatFault();
         return -1;
     }
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+    if (Uninterrupted([&] { return ::fstat(fd, &opened); }) != 0 || !S_ISREG(opened.st_mode) ||
         static_cast<std::uint64_t>(opened.st_dev) != named.device ||
         static_cast<std::uint64_t>(opened.st_ino) != named.inode || opened.st_size < 0) {
         ::close(fd);
@@ -125,15 +125,10 @@ public:
     explicit PositionalRead(int fd) noexcept : mFd(fd) {}
     std::ptrdiff_t operator()(char* into, std::size_t count) noexcept
     {
-        for (;;) {
-            const ssize_t got = ::pread(mFd, into, count, mOffset);
-            if (got >= 0) {
-                mOffset += got;
-                return got;
-            }
-            if (errno != EINTR)
-                return got;
-        }
+        const ssize_t got = Uninterrupted([&] { return ::pread(mFd, into, count, mOffset); });
+        if (got > 0)
+            mOffset += got;
+        return got;
     }
 
 private:
@@ -259,7 +254,7 @@ FileFault ResolvePath(const std::string& path, std::string& resolved)
     if (path.empty() || path.find('\0') != std::string::npos)
         return FileFault::Missing;
     char buffer[PATH_MAX];
-    if (!::realpath(path.c_str(), buffer))
+    if (!Uninterrupted([&] { return ::realpath(path.c_str(), buffer); }))
         return StatFault();
     resolved = buffer;
     return FileFault::None;
