@@ -64,8 +64,10 @@ FileFault ReadChunks(std::uint64_t size, std::size_t maxBytes, std::string& byte
 
 /// Reads the regular file at the UTF-8 path into bytes, at most maxBytes of
 /// it; with expected, the file opened must resolve to that path (Outside
-/// otherwise). Throws std::bad_alloc.
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected);
+/// otherwise). error, when given, is set to the call that failed, if one did.
+/// Throws std::bad_alloc.
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                        SystemError* error = nullptr);
 
 /// Reads path, a path below a resolved folder with no link, "." or ".." step
 /// in it as far as its text shows, without resolving it first; true only when

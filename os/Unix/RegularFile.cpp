@@ -31,8 +31,10 @@ struct FdCloser {
     ~FdCloser() { ::close(fd); }
 };
 
-FileFault StatFault()
+// The fault of a call that failed with errno; noted into error.
+FileFault StatFault(const char* call, SystemError* error)
 {
+    Note(error, call, errno);
     switch (errno) {
     case ENOENT:
     case ENOTDIR:
@@ -87,11 +89,11 @@ Naming Names(int fd, const std::string& path)
 
 // Looks at path (links followed unless follow is false) before it is opened:
 // opening a device can act on it. Only a regular file passes.
-FileFault Look(const char* path, bool follow, FileStamp& named)
+FileFault Look(const char* path, bool follow, FileStamp& named, SystemError* error)
 {
     struct stat status;
     if (Uninterrupted([&] { return follow ? ::stat(path, &status) : ::lstat(path, &status); }) != 0)
-        return StatFault();
+        return StatFault(follow ? "stat" : "lstat", error);
     if (!S_ISREG(status.st_mode) || status.st_size < 0)
         return FileFault::NotRegular;
     named = StampOf(status);
@@ -100,16 +102,22 @@ FileFault Look(const char* path, bool follow, FileStamp& named)
 
 // Opens path, which a look just stamped as named: the descriptor of that very
 // regular file, its status in opened; -1 with fault set otherwise.
-int OpenLooked(const char* path, const FileStamp& named, bool follow, struct stat& opened, FileFault& fault)
+int OpenLooked(const char* path, const FileStamp& named, bool follow, struct stat& opened, FileFault& fault,
+               SystemError* error)
 {
     // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
     const int fd = Uninterrupted(
         [&] { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW)); });
     if (fd < 0) {
-        fault = StatFault();
+        fault = StatFault("open", error);
         return -1;
     }
-    if (Uninterrupted([&] { return ::fstat(fd, &opened); }) != 0 || !S_ISREG(opened.st_mode) ||
+    if (Uninterrupted([&] { return ::fstat(fd, &opened); }) != 0) {
+        fault = StatFault("fstat", error);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(opened.st_mode) ||
         static_cast<std::uint64_t>(opened.st_dev) != named.device ||
         static_cast<std::uint64_t>(opened.st_ino) != named.inode || opened.st_size < 0) {
         ::close(fd);
@@ -119,45 +127,51 @@ int OpenLooked(const char* path, const FileStamp& named, bool follow, struct sta
     return fd;
 }
 
-// pread from the start of the open file, a call at a time, EINTR retried.
+// pread from the start of the open file, a call at a time, EINTR retried; a
+// failure is noted into error.
 class PositionalRead {
 public:
-    explicit PositionalRead(int fd) noexcept : mFd(fd) {}
+    PositionalRead(int fd, SystemError* error) noexcept : mFd(fd), mError(error) {}
     std::ptrdiff_t operator()(char* into, std::size_t count) noexcept
     {
         const ssize_t got = Uninterrupted([&] { return ::pread(mFd, into, count, mOffset); });
         if (got > 0)
             mOffset += got;
+        else if (got < 0)
+            Note(mError, "pread", errno);
         return got;
     }
 
 private:
     int mFd;
+    SystemError* mError;
     off_t mOffset = 0;
 };
 
 // Reads the open regular file from its start; size is its size when looked at.
-FileFault ReadOpened(int fd, std::uint64_t size, std::size_t maxBytes, std::string& bytes)
+FileFault ReadOpened(int fd, std::uint64_t size, std::size_t maxBytes, std::string& bytes,
+                     SystemError* error = nullptr)
 {
-    return ReadChunks(size, maxBytes, bytes, PositionalRead(fd));
+    return ReadChunks(size, maxBytes, bytes, PositionalRead(fd, error));
 }
 
 // Opens path (links followed unless follow is false) after a look that
 // refuses what is not a regular file of at most maxBytes, and answers
 // consume(fd, its status) for the very file looked at.
 template <class Consume>
-FileFault WithLookedFile(const char* path, bool follow, std::size_t maxBytes, Consume consume)
+FileFault WithLookedFile(const char* path, bool follow, std::size_t maxBytes, Consume consume,
+                         SystemError* error = nullptr)
 {
     if (!path || !*path)
         return FileFault::Missing;
     FileStamp named;
-    if (const FileFault fault = Look(path, follow, named); fault != FileFault::None)
+    if (const FileFault fault = Look(path, follow, named, error); fault != FileFault::None)
         return fault;
     if (named.size > maxBytes)
         return FileFault::TooLarge;
     struct stat opened;
     FileFault fault = FileFault::None;
-    const int fd = OpenLooked(path, named, follow, opened, fault);
+    const int fd = OpenLooked(path, named, follow, opened, fault, error);
     if (fd < 0)
         return fault;
     const FdCloser closer{fd};
@@ -168,9 +182,11 @@ FileFault WithLookedFile(const char* path, bool follow, std::size_t maxBytes, Co
 // path is taken to be resolved already: a link is not followed, and only a
 // read of the file that expected names counts (plain is cleared otherwise).
 FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                    bool* plain = nullptr)
+                    bool* plain = nullptr, SystemError* error = nullptr)
 {
-    return WithLookedFile(path, !plain, maxBytes, [&](int fd, const struct stat& opened) {
+    return WithLookedFile(
+        path, !plain, maxBytes,
+        [&](int fd, const struct stat& opened) {
         if (expected) {
             const Naming naming = Names(fd, *expected);
             if (naming != Naming::Same && plain) {
@@ -180,15 +196,17 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
             if (naming == Naming::Other)
                 return FileFault::Outside;
         }
-        return ReadOpened(fd, static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes);
-    });
+        return ReadOpened(fd, static_cast<std::uint64_t>(opened.st_size), maxBytes, bytes, error);
+        },
+        error);
 }
 
 } // namespace
 
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                        SystemError* error)
 {
-    return ReadFault(path, maxBytes, bytes, expected);
+    return ReadFault(path, maxBytes, bytes, expected, nullptr, error);
 }
 
 bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept
@@ -196,14 +214,15 @@ bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noe
     // stat, open, fstat, pread to the end, close.
     const auto take = [&sink](const char* chunk, std::size_t count) { return sink.Take(chunk, count); };
     return WithLookedFile(path, true, maxBytes, [&](int fd, const struct stat& opened) {
-               return ForEachChunk(static_cast<std::uint64_t>(opened.st_size), maxBytes, PositionalRead(fd), take);
+               return ForEachChunk(static_cast<std::uint64_t>(opened.st_size), maxBytes, PositionalRead(fd, nullptr),
+                                   take);
            }) == FileFault::None;
 }
 
 bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
 {
     FileStamp named;
-    if (!path || !*path || Look(path, true, named) != FileFault::None) {
+    if (!path || !*path || Look(path, true, named, nullptr) != FileFault::None) {
         Close();
         return false;
     }
@@ -211,7 +230,7 @@ bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
         Close();
         struct stat opened;
         FileFault fault = FileFault::None;
-        const int fd = OpenLooked(path, named, true, opened, fault);
+        const int fd = OpenLooked(path, named, true, opened, fault, nullptr);
         if (fd < 0)
             return false;
         mDescriptor = fd;
@@ -249,13 +268,13 @@ bool ReadAsResolved(const std::string& path, std::size_t maxBytes, std::string& 
 #endif
 }
 
-FileFault ResolvePath(const std::string& path, std::string& resolved)
+FileFault ResolvePath(const std::string& path, std::string& resolved, SystemError* error)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return FileFault::Missing;
     char buffer[PATH_MAX];
     if (!Uninterrupted([&] { return ::realpath(path.c_str(), buffer); }))
-        return StatFault();
+        return StatFault("realpath", error);
     resolved = buffer;
     return FileFault::None;
 }

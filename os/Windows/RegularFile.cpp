@@ -83,9 +83,12 @@ std::string FinalPath(HANDLE file)
     return Narrow(path, narrow) ? narrow : std::string();
 }
 
-FileFault OpenFault()
+// The fault of a call that failed with GetLastError's error; noted into error.
+FileFault OpenFault(const char* call, SystemError* error)
 {
-    switch (GetLastError()) {
+    const DWORD number = GetLastError();
+    Note(error, call, static_cast<int>(number));
+    switch (number) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
         return FileFault::Missing;
@@ -101,8 +104,12 @@ FileFault OpenFault()
 namespace {
 
 // Opens the regular disk file at path; with expected, it must resolve to that
-// path. The handle and its size, or INVALID_HANDLE_VALUE with fault set.
-HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t& size, FileFault& fault)
+// path. The handle and its size, or INVALID_HANDLE_VALUE with fault set (and
+// the call that failed noted into error). CreateFileW answers
+// INVALID_HANDLE_VALUE with the reason in GetLastError; the queries on the
+// handle answer false (GetFileType FILE_TYPE_UNKNOWN) and leave nothing to free.
+HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t& size, FileFault& fault,
+                   SystemError* error)
 {
     fault = FileFault::Unreadable;
     if (!path)
@@ -116,7 +123,7 @@ HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t&
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // A folder is not opened this way at all: say what it is rather than why.
-        fault = OpenFault();
+        fault = OpenFault("CreateFileW", error);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             fault = FileFault::NotRegular;
@@ -140,35 +147,43 @@ HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t&
     return file;
 }
 
-// ReadFile from the handle's position, a call at a time.
-std::ptrdiff_t ReadFrom(HANDLE file, char* into, std::size_t count)
+// ReadFile from the handle's position, a call at a time. ReadFile answers
+// false with the reason in GetLastError (noted into error); a short read is
+// read on by the caller. No call is interrupted by a signal here.
+std::ptrdiff_t ReadFrom(HANDLE file, char* into, std::size_t count, SystemError* error)
 {
     DWORD read = 0;
-    if (!ReadFile(file, into, static_cast<DWORD>(count), &read, nullptr))
+    if (!ReadFile(file, into, static_cast<DWORD>(count), &read, nullptr)) {
+        Note(error, "ReadFile", static_cast<int>(GetLastError()));
         return -1;
+    }
     return static_cast<std::ptrdiff_t>(read);
 }
 
 // Answers consume(file, size) for the regular disk file at path, which with
 // expected must resolve to that path.
 template <class Consume>
-FileFault WithRegularFile(const char* path, const std::string* expected, Consume consume)
+FileFault WithRegularFile(const char* path, const std::string* expected, Consume consume,
+                          SystemError* error = nullptr)
 {
     std::uint64_t size = 0;
     FileFault fault = FileFault::None;
-    const HANDLE file = OpenRegular(path, expected, size, fault);
+    const HANDLE file = OpenRegular(path, expected, size, fault, error);
     if (file == INVALID_HANDLE_VALUE)
         return fault;
     const HandleCloser closer{file};
-    return consume([file](char* into, std::size_t count) { return ReadFrom(file, into, count); }, size);
+    return consume([file, error](char* into, std::size_t count) { return ReadFrom(file, into, count, error); },
+                   size);
 }
 
 } // namespace
 
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                        SystemError* error)
 {
-    return WithRegularFile(path, expected,
-                           [&](auto read, std::uint64_t size) { return ReadChunks(size, maxBytes, bytes, read); });
+    return WithRegularFile(
+        path, expected, [&](auto read, std::uint64_t size) { return ReadChunks(size, maxBytes, bytes, read); },
+        error);
 }
 
 bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noexcept
@@ -197,7 +212,9 @@ bool ReadAsResolved(const std::string&, std::size_t, std::string&)
     return false; // a read always resolves first here
 }
 
-FileFault ResolvePath(const std::string& path, std::string& resolved)
+// CreateFileW and GetFinalPathNameByHandleW answer INVALID_HANDLE_VALUE and 0
+// with the reason in GetLastError; the handle is closed on every path.
+FileFault ResolvePath(const std::string& path, std::string& resolved, SystemError* error)
 {
     const std::wstring wide = FilePath(path);
     if (wide.empty())
@@ -206,7 +223,7 @@ FileFault ResolvePath(const std::string& path, std::string& resolved)
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const HANDLE file = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return OpenFault();
+        return OpenFault("CreateFileW", error);
     const HandleCloser closer{file};
     std::string final = FinalPath(file);
     if (final.empty())

@@ -1,6 +1,7 @@
 #include "KelSorn/standins/assets/Asset.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -144,12 +145,31 @@ bool IsContainedRelativePath(const std::string& value)
     return true;
 }
 
+// Per thread: what made the latest answer false, when a call did
+// (Library::LastResolveFailure). Plain bytes, which a thread's end need not
+// free (mingw-w64 never destroys a DLL's thread_local objects).
+thread_local char tResolveFailure[256];
+
 // Answers the file a value names as the OS resolves it, only when that lies
 // below the root; a file that does not exist yet is answered in a folder that
 // does and lies below the root, so that reading it fails as missing.
+
 class RootResolver final : public IResolver {
 public:
     bool Resolve(const UTF8String& value, UTF8String& fileName) const override
+    {
+        tResolveFailure[0] = '\0';
+        Kel::Native::SystemError error;
+        const bool resolved = ResolveBelowRoot(value, fileName, error);
+        if (!resolved && error.call)
+            std::snprintf(tResolveFailure, sizeof tResolveFailure, "%s", Kel::Native::Describe(error).c_str());
+        return resolved;
+    }
+
+private:
+    // As Resolve; error is left set only by a call that failed for another
+    // reason than what the path names (no such file, a link that loops).
+    static bool ResolveBelowRoot(const UTF8String& value, UTF8String& fileName, Kel::Native::SystemError& error)
     {
         using Kel::Native::FileFault;
         const std::string root = Library::Root();
@@ -157,23 +177,29 @@ public:
         if (root.empty() || !IsContainedRelativePath(relative))
             return false;
         std::string resolved;
-        const FileFault fault = Kel::Native::ResolvePath(root + "/" + relative, resolved);
+        const FileFault fault = Kel::Native::ResolvePath(root + "/" + relative, resolved, &error);
         if (fault == FileFault::None) {
             if (!Kel::Native::LiesBelow(root, resolved))
                 return false;
             fileName = resolved.c_str();
             return true;
         }
-        if (fault != FileFault::Missing)
+        if (fault != FileFault::Missing) {
+            if (fault != FileFault::Unreadable)
+                error = {};
             return false;
+        }
+        error = {};
         const std::size_t step = relative.find_last_of("/\\");
         if (step == std::string::npos) {
             fileName = (root + "/" + relative).c_str();
             return true;
         }
         std::string folder;
-        if (Kel::Native::ResolvePath(root + "/" + relative.substr(0, step), folder) != FileFault::None ||
-            !Kel::Native::LiesBelow(root, folder))
+        const FileFault folderFault = Kel::Native::ResolvePath(root + "/" + relative.substr(0, step), folder, &error);
+        if (folderFault != FileFault::Unreadable)
+            error = {};
+        if (folderFault != FileFault::None || !Kel::Native::LiesBelow(root, folder))
             return false;
         fileName = (folder + "/" + relative.substr(step + 1)).c_str();
         return true;
@@ -224,6 +250,8 @@ std::string Root()
 IResolver* SetResolver(IResolver* resolver) { return gResolver.exchange(resolver ? resolver : &gBuiltInResolver); }
 
 int ManagerRequests() { return tManagerRequests; }
+
+std::string LastResolveFailure() { return tResolveFailure; }
 
 } // namespace Library
 

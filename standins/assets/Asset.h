@@ -101,6 +101,11 @@ NORVANEASSETS_API IResolver* SetResolver(IResolver* resolver);
 /// How often the calling thread asked the manager for itself.
 NORVANEASSETS_API int ManagerRequests();
 
+/// Why the built-in resolver's latest answer on the calling thread was false
+/// because a call failed ("realpath: Input/output error"); empty when that
+/// answer was true, or false for a value that names nothing inside the root.
+NORVANEASSETS_API std::string LastResolveFailure();
+
 } // namespace Library
 
 } // namespace assets
