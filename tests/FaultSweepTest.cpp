@@ -392,8 +392,8 @@ TEST(FaultSweepTest, FailedCallsSayWhatFailed)
          {"\"file\":\"textures\"", "folder cannot be listed: openat: Too many open files"}, 1},
         {"a subfolder's listing read", recursive, {"readdir", "bindings", 2, "EIO"}, Outcome::Reported,
          {"\"file\":\"bindings\"", "folder cannot be listed: readdir: Input/output error"}, 1},
-        {"a texture resolved", kSample,
-         {"realpath", "textures/brick_color.asset", 1, "EIO"}, Outcome::Reported,
+        // Not "a path inside the library".
+        {"a texture resolved", kSample, {"realpath", "textures/brick_color.asset", 1, "EIO"}, Outcome::Reported,
          {"texture 'textures/brick_color.asset' cannot be resolved: realpath: Input/output error"}, 1},
         // Read as named first, then again from the path it resolves to.
         {"a description read", kSample, {"pread", "fog.asset", 1, "EIO"}, Outcome::Unchanged},
@@ -423,6 +423,32 @@ TEST(FaultSweepTest, ModuleLoadThatFailsOnceIsReportedAsItFailed)
         // The loader gives no error number to make an interrupted call again by.
         {"the loader interrupted", kSample, {"dlopen", kModuleFile, 1, "EINTR"}, Outcome::Reported,
          {failed + kModuleFile + ": Interrupted system call\"]"}, 0},
+    };
+    ExpectRows(rows);
+}
+
+// A bindings lookup that fails once: the host's own lookups are made once
+// more and what failed once is never kept, so only a failure inside the
+// translation changes its record, and that one says the translation answered
+// null, then an effect when asked again, naming the document.
+TEST(FaultSweepTest, BindingsLookupThatFailsOnce)
+{
+    const std::vector<Row> rows = {
+        // Kept for the document, the failure would show a material that translated as "no usable ImplementationKel".
+        {"the host's lookup for the key", kSample, {"realpath", "bindings/basic.xml", 1, "EIO"}, Outcome::Unchanged},
+        {"the host's lookup, its SDK read", kSample, {"open", "bindings/basic.xml", 2, "EMFILE"}, Outcome::Unchanged},
+        // The first material's translation, before it loads the module: not
+        // "no material function", nor "did not load".
+        {"the translation's own lookup", kSample, {"open", "bindings/basic.xml", 3, "EIO"}, Outcome::Reported,
+         {"\"reason\":\"not-reproduced\"", "its bindings document \\\"bindings/basic.xml\\\"",
+          "the failure did not recur", "\"holds\":[{\"text\":\"Stock_BasicMaterial"},
+         0},
+        // Not "bindings-unreadable" for a document that reads.
+        {"the diagnosis of a material without a function", kSample, {"realpath", "bindings/velvet.xml", 3, "EIO"},
+         Outcome::Unchanged},
+        // Still "bindings-missing", not a resolve that failed once.
+        {"the diagnosis of a missing document", kSample, {"realpath", "bindings/tiles.xml", 6, "EIO"},
+         Outcome::Unchanged},
     };
     ExpectRows(rows);
 }
