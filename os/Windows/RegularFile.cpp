@@ -30,6 +30,8 @@ bool IsIpcShare(const wchar_t* text)
 // COM1.xml in any folder) come back in the device namespace (\\.\NUL), which
 // is refused with the rest of it (\\.\pipe\..., \\?\GLOBALROOT\..., raw
 // volumes), as are the pipe and mailslot shares: opening those acts on them.
+// GetFullPathNameW answers 0 when it fails: the path is then refused as one it
+// cannot make full, with nothing noted (the call only computes a name).
 std::wstring FilePath(const std::string& text)
 {
     std::wstring path;
@@ -58,20 +60,27 @@ std::wstring FilePath(const std::string& text)
     return full;
 }
 
+// CloseHandle answers false only for a handle that is not one; the handle is gone either way.
 struct HandleCloser {
     HANDLE handle;
     ~HandleCloser() { CloseHandle(handle); }
 };
 
-// The path of the file the handle names, every link followed (C:\..., \\server\share\...).
-std::string FinalPath(HANDLE file)
+// The path of the file the handle names, every link followed (C:\..., \\server\share\...);
+// empty when it cannot be told. GetFinalPathNameByHandleW answers 0 when it
+// fails, with the reason in GetLastError (noted into error).
+std::string FinalPath(HANDLE file, SystemError* error = nullptr)
 {
     const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
     const DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, flags);
-    if (size == 0)
+    if (size == 0) {
+        Note(error, "GetFinalPathNameByHandleW", static_cast<int>(GetLastError()));
         return std::string();
+    }
     std::wstring path(size, L'\0');
     const DWORD length = GetFinalPathNameByHandleW(file, &path[0], size, flags);
+    if (length == 0)
+        Note(error, "GetFinalPathNameByHandleW", static_cast<int>(GetLastError()));
     if (length == 0 || length >= size)
         return std::string();
     path.resize(length);
@@ -91,6 +100,7 @@ FileFault OpenFault(const char* call, SystemError* error)
     switch (number) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: // a name no file can have ("file.asset/"), as ENOTDIR on POSIX
         return FileFault::Missing;
     case ERROR_CANT_RESOLVE_FILENAME:
         return FileFault::Loop;
@@ -103,11 +113,45 @@ FileFault OpenFault(const char* call, SystemError* error)
 
 namespace {
 
+// What the open file is: None for a regular disk file (which, with expected,
+// resolves to that path), its size in length. A link may still lead to a
+// device or a pipe; only disk files are read. Each query answers false
+// (GetFileType: FILE_TYPE_UNKNOWN with an error set) when it fails: the file
+// is then Unreadable, the call noted into error, not another kind of file.
+FileFault Inspect(HANDLE file, const std::string* expected, LARGE_INTEGER& length, SystemError* error)
+{
+    const auto failed = [error](const char* call) {
+        Note(error, call, static_cast<int>(GetLastError()));
+        return FileFault::Unreadable;
+    };
+    SetLastError(NO_ERROR);
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+        return failed("GetFileType");
+    if (type != FILE_TYPE_DISK)
+        return FileFault::NotRegular;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return failed("GetFileInformationByHandle");
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FileFault::NotRegular;
+    if (expected) {
+        const std::string final = FinalPath(file, error);
+        if (final.empty())
+            return FileFault::Unreadable;
+        if (final != *expected)
+            return FileFault::Outside;
+    }
+    if (!GetFileSizeEx(file, &length))
+        return failed("GetFileSizeEx");
+    return length.QuadPart >= 0 ? FileFault::None : FileFault::Unreadable;
+}
+
 // Opens the regular disk file at path; with expected, it must resolve to that
 // path. The handle and its size, or INVALID_HANDLE_VALUE with fault set (and
 // the call that failed noted into error). CreateFileW answers
-// INVALID_HANDLE_VALUE with the reason in GetLastError; the queries on the
-// handle answer false (GetFileType FILE_TYPE_UNKNOWN) and leave nothing to free.
+// INVALID_HANDLE_VALUE with the reason in GetLastError; a handle it gave is
+// closed on every way out but success.
 HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t& size, FileFault& fault,
                    SystemError* error)
 {
@@ -129,16 +173,8 @@ HANDLE OpenRegular(const char* path, const std::string* expected, std::uint64_t&
             fault = FileFault::NotRegular;
         return INVALID_HANDLE_VALUE;
     }
-    // A link may still lead to a device or a pipe; only disk files are read.
-    BY_HANDLE_FILE_INFORMATION information;
     LARGE_INTEGER length;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        fault = FileFault::NotRegular;
-    else if (expected && FinalPath(file) != *expected)
-        fault = FileFault::Outside;
-    else if (GetFileSizeEx(file, &length) && length.QuadPart >= 0)
-        fault = FileFault::None;
+    fault = Inspect(file, expected, length, error);
     if (fault != FileFault::None) {
         CloseHandle(file);
         return INVALID_HANDLE_VALUE;
@@ -199,7 +235,8 @@ bool ScanRegularFile(const char* path, std::size_t maxBytes, ByteSink& sink) noe
 }
 
 // Nothing is kept: without stamps, a kept handle could not be told to still
-// stand for the name.
+// stand for the name. No call here is interrupted by a signal (no EINTR on
+// Windows): a failure is a failure, and a short ReadFile is read on.
 bool KeptFile::Read(const char* path, std::size_t maxBytes, std::string& bytes)
 {
     return ReadRegularFile(path, maxBytes, bytes);
@@ -225,7 +262,7 @@ FileFault ResolvePath(const std::string& path, std::string& resolved, SystemErro
     if (file == INVALID_HANDLE_VALUE)
         return OpenFault("CreateFileW", error);
     const HandleCloser closer{file};
-    std::string final = FinalPath(file);
+    std::string final = FinalPath(file, error);
     if (final.empty())
         return FileFault::Unreadable;
     resolved = std::move(final);
