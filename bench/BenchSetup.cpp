@@ -171,9 +171,7 @@ void* Setup::EntryPoint(const char* name) const
 
 Kel::Sorn::MaterialTranslationFunction Setup::MaterialFunction() const
 {
-    using Contract = Kel::Sorn::KindContract<Kind::Material>;
-    const auto getter = reinterpret_cast<Kel::Sorn::MaterialGetter>(EntryPoint(Contract::kGetter));
-    return getter(KeyOf(Kind::Material, kMeasuredKey).c_str());
+    return Getter<Kind::Material>()(KeyOf(Kind::Material, kMeasuredKey).c_str());
 }
 
 } // namespace SornBench

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KelSorn/modules/ModuleContract.h"
+#include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "standins/assets/Asset.h"
 #include "standins/devices/VirtualDevice.h"
@@ -63,6 +64,12 @@ public:
 
     /// The lean module's entry point of that name.
     void* EntryPoint(const char* name) const;
+    /// The lean module's getter of kind; null when it has none.
+    template <Kind kind>
+    Kel::Sorn::GetterOf<kind> Getter() const
+    {
+        return Kel::Native::FunctionAt<Kel::Sorn::GetterOf<kind>>(EntryPoint(Kel::Sorn::KindContract<kind>::kGetter));
+    }
     /// The lean module's material function.
     Kel::Sorn::MaterialTranslationFunction MaterialFunction() const;
 

@@ -93,8 +93,7 @@ void CachedLight(benchmark::State& state)
 void DirectLight(benchmark::State& state)
 {
     ThreadTranslator own(state.thread_index());
-    const auto getter =
-        reinterpret_cast<Kel::Sorn::GetterOf<Kind::Light>>(Setup::Get().EntryPoint(Kel::Sorn::KindContract<Kind::Light>::kGetter));
+    const auto getter = Setup::Get().Getter<Kind::Light>();
     auto function = getter ? getter(Kel::Sorn::kLightKey) : nullptr;
     if (!function) {
         state.SkipWithError("the module has no light function");

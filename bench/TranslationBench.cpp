@@ -95,8 +95,7 @@ const char* QueryKey(Kind kind, const Asset& asset, UTF8String (&strings)[2])
 template <Kind kind>
 TranslationFunctionOf<kind> ModuleFunction(const std::string& key)
 {
-    using Getter = Kel::Sorn::GetterOf<kind>;
-    return reinterpret_cast<Getter>(Setup::Get().EntryPoint(Kel::Sorn::KindContract<kind>::kGetter))(key.c_str());
+    return Setup::Get().Getter<kind>()(key.c_str());
 }
 
 void CountAllocations(benchmark::State& state, const AllocationCount& before)

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "KelSorn/modules/PeerCall.h"
+#include "KelSorn/os/DynamicLibrary.h"
 #include "KelSorn/os/Unicode.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
@@ -18,11 +19,10 @@ namespace Contract = Kel::Sorn::EntryPoint;
 using Kel::Sorn::GetterOf;
 using Kel::Sorn::KindContract;
 
-// The one place where a looked-up address becomes a function pointer.
 template <class Entry>
 Entry EntryPointAs(Kel::Devices::IPluginHandler& handler, Kel::Devices::PluginHandle plugin, const char* name)
 {
-    return reinterpret_cast<Entry>(handler.GetEntryPoint(plugin, name));
+    return Kel::Native::FunctionAt<Entry>(handler.GetEntryPoint(plugin, name));
 }
 
 // Forwards to the built-in handler and notes whether a translator looked up the

@@ -17,7 +17,7 @@ inline Kel::Tarvo::Recorder::Record RecordOf(void* library)
 #else
     constexpr const char* kRecorded = "_ZN3Kel5Tarvo8Recorder8RecordedEv";
 #endif
-    const auto recorded = reinterpret_cast<Recorded>(Kel::Native::FindSymbol(library, kRecorded));
+    const auto recorded = Kel::Native::FunctionAt<Recorded>(Kel::Native::FindSymbol(library, kRecorded));
     EXPECT_NE(recorded, nullptr) << "not the stand-in toolkit";
     return recorded ? recorded() : Kel::Tarvo::Recorder::Record();
 }
