@@ -5,9 +5,8 @@
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 
-#include <algorithm>
+#include <array>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 
 namespace Kel {
@@ -25,12 +24,10 @@ thread_local bool tOutOfMemory = false;
 // The parser defaults a host may have set that would load, expand, validate or
 // report: each is an address of the calling thread's own.
 constexpr std::size_t kDefaultCount = 6;
-void DefaultAddresses(int* (&at)[kDefaultCount]) noexcept
+std::array<int*, kDefaultCount> DefaultAddresses() noexcept
 {
-    int* const defaults[kDefaultCount] = {&xmlSubstituteEntitiesDefaultValue, &xmlLoadExtDtdDefaultValue,
-                                          &xmlDoValidityCheckingDefaultValue, &xmlPedanticParserDefaultValue,
-                                          &xmlGetWarningsDefaultValue,        &xmlParserDebugEntities};
-    std::copy(std::begin(defaults), std::end(defaults), at);
+    return {&xmlSubstituteEntitiesDefaultValue, &xmlLoadExtDtdDefaultValue, &xmlDoValidityCheckingDefaultValue,
+            &xmlPedanticParserDefaultValue,     &xmlGetWarningsDefaultValue, &xmlParserDebugEntities};
 }
 
 void IgnoreGeneric(void*, const char*, ...) {}
@@ -164,8 +161,7 @@ QuietLibxml2::QuietLibxml2() noexcept
     mGenericContext = xmlGenericErrorContext;
     mStructured = xmlStructuredError;
     mStructuredContext = xmlStructuredErrorContext;
-    int* defaults[kDefaultCount];
-    DefaultAddresses(defaults);
+    const auto defaults = DefaultAddresses();
     static_assert(sizeof mDefaults / sizeof mDefaults[0] == kDefaultCount, "one saved value per default");
     for (std::size_t i = 0; i < kDefaultCount; ++i) {
         mDefaults[i] = *defaults[i];
@@ -184,8 +180,7 @@ QuietLibxml2::QuietLibxml2() noexcept
 
 QuietLibxml2::~QuietLibxml2()
 {
-    int* defaults[kDefaultCount];
-    DefaultAddresses(defaults);
+    const auto defaults = DefaultAddresses();
     for (std::size_t i = 0; i < kDefaultCount; ++i)
         *defaults[i] = mDefaults[i];
     xmlGenericError = mGeneric;
