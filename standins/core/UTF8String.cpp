@@ -55,8 +55,17 @@ UTF8String::~UTF8String()
 
 UTF8String& UTF8String::operator=(const UTF8String& other)
 {
-    if (this != &other)
-        *this = UTF8String(other);
+    if (this == &other)
+        return *this;
+    if (other.mLength >= kInlineBytes)
+        return *this = UTF8String(other); // the new block first: on failure this string is unchanged
+    // A short text is copied in place, with its NUL; other's text is its own,
+    // never inside this string's block.
+    if (mText != mInline)
+        ::operator delete(mText);
+    std::memcpy(mInline, other.mText, other.mLength + 1);
+    mText = mInline;
+    mLength = other.mLength;
     return *this;
 }
 
