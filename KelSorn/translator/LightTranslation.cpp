@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "KelSorn/modules/Module.h"
+#include "KelSorn/modules/ModuleRegistry.h"
 #include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/os/Compiler.h"
 #include "KelSorn/platform/core/UTF8String.h"
@@ -37,7 +38,7 @@ void MirrorToTarvo(PeerCalls& peer, IAssetInstance& asset, Devices::LightInstanc
 SORN_FLATTEN Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
 {
     constexpr std::string_view key(kLightKey);
-    Module* const module = GetMirelModule();
+    Module* const module = MirelModule(mRegistry);
     if (!module)
         return nullptr;
     const LightTranslationFunction function = module->LookupLightFunction(key);

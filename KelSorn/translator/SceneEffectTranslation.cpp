@@ -2,6 +2,7 @@
 // module's function for the first string of the asset's keyword 0. A
 // translation function that throws answers null.
 #include "KelSorn/modules/Module.h"
+#include "KelSorn/modules/ModuleRegistry.h"
 #include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/core/UTF8String.h"
@@ -15,7 +16,7 @@ using norvane::platform::core::string::UTF8String;
 
 Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& asset)
 {
-    Module* const module = GetMirelModule();
+    Module* const module = MirelModule(mRegistry);
     if (!module)
         return nullptr;
     norvane::platform::core::string::UTF8String keyword;
