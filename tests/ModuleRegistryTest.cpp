@@ -128,6 +128,26 @@ TEST(TranslationFunctionCacheTest, FindLastMatchesTheTextUpToItsNul)
     EXPECT_EQ(cache.FindLast("x", 1), nullptr);
 }
 
+// The remembered key is compared in words for some lengths: every byte of it
+// counts, at every length on both sides of each word size.
+TEST(TranslationFunctionCacheTest, FindLastComparesEveryByteAtEveryLength)
+{
+    static const int value = 0;
+    for (std::size_t length = 1; length <= 20; ++length) {
+        std::string key;
+        for (std::size_t i = 0; i < length; ++i)
+            key += static_cast<char>('a' + i);
+        Kel::Sorn::TranslationFunctionCache<const int*> cache;
+        cache.Record(key, &value);
+        EXPECT_EQ(cache.FindLast(key.c_str(), key.size()), &value) << key;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = key;
+            other[at] = 'Z';
+            EXPECT_EQ(cache.FindLast(other.c_str(), other.size()), nullptr) << other;
+        }
+    }
+}
+
 TEST_F(ModuleRegistryTest, EachKindHasItsOwnCache)
 {
     Module& module = Loaded();

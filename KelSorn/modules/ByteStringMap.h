@@ -2,6 +2,7 @@
 // object model: the library's caches of names and keys.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -43,9 +44,8 @@ public:
     Value Find(const char* text, std::size_t bound) const noexcept
     {
         const std::size_t size = mKey.size();
-        return mKey.data() && size <= bound && text[size] == '\0' && std::memcmp(text, mKey.data(), size) == 0
-                   ? mValue
-                   : nullptr;
+        return mKey.data() && size <= bound && text[size] == '\0' && SameBytes(text, mKey.data(), size) ? mValue
+                                                                                                       : nullptr;
     }
     /// Remembers an entry of the map: key must view the map's own key.
     void Remember(std::string_view key, Value value) noexcept
@@ -55,6 +55,27 @@ public:
     }
 
 private:
+    // Whether size bytes at a and b are equal. Keys are short: from 4 to 16
+    // bytes they are compared as two overlapping words in place, which costs
+    // less than a call of memcmp.
+    static bool SameBytes(const char* a, const char* b, std::size_t size) noexcept
+    {
+        if (size >= 8 && size <= 16)
+            return Word<std::uint64_t>(a) == Word<std::uint64_t>(b) &&
+                   Word<std::uint64_t>(a + size - 8) == Word<std::uint64_t>(b + size - 8);
+        if (size >= 4 && size < 8)
+            return Word<std::uint32_t>(a) == Word<std::uint32_t>(b) &&
+                   Word<std::uint32_t>(a + size - 4) == Word<std::uint32_t>(b + size - 4);
+        return std::memcmp(a, b, size) == 0;
+    }
+    template <class Unsigned>
+    static Unsigned Word(const char* at) noexcept
+    {
+        Unsigned word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+
     std::string_view mKey;
     Value mValue = nullptr;
 };
