@@ -92,6 +92,11 @@ LightTranslationFunction Module::LookupLightFunction(const char* key)
     return Lookup(mKinds.light, key);
 }
 
+LightTranslationFunction Module::LookupLightFunction(std::string_view key)
+{
+    return Lookup(mKinds.light, key);
+}
+
 SceneEffectTranslationFunction Module::LookupSceneEffectFunction(const char* key)
 {
     return Lookup(mKinds.sceneEffect, key);

@@ -38,8 +38,6 @@ public:
     /// text's first NUL, else null. text is NUL-terminated at text[bound] or
     /// before, so the text is not measured first.
     Function FindLast(const char* text, std::size_t bound) const noexcept { return mLast.Find(text, bound); }
-    /// The function of the entry found last when its key is key, else null.
-    Function FindLast(std::string_view key) const noexcept { return mLast.Find(key); }
 
     /// Records function under a copy of key. Throws std::bad_alloc when the
     /// object model has no block; the cache is then unchanged.
@@ -83,14 +81,8 @@ public:
     EnvironmentReflectionTranslationFunction
     LookupEnvironmentReflectionFunction(const norvane::platform::assets::IAssetInstance& asset);
     LightTranslationFunction LookupLightFunction(const char* key);
-    /// As above, for a key whose length is known; key.data() is NUL-terminated
-    /// at key.size(). Inline, so that a constant key's repeat is a comparison
-    /// of known length.
-    LightTranslationFunction LookupLightFunction(std::string_view key)
-    {
-        const LightTranslationFunction last = mKinds.light.cache.FindLast(key);
-        return last ? last : LookupLightFunction(key.data());
-    }
+    /// As above, for a key whose length is known; key.data() is NUL-terminated at key.size().
+    LightTranslationFunction LookupLightFunction(std::string_view key);
     SceneEffectTranslationFunction LookupSceneEffectFunction(const char* key);
     /// As above, for key text NUL-terminated at key[bound] or before (a
     /// string's text and length): a repeated key is not measured first.

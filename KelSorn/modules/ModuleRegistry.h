@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "KelSorn/modules/ByteStringMap.h"
-#include "KelSorn/modules/ModuleContract.h"
 #include "KelSorn/modules/ObjModelPtr.h"
 
 namespace Kel {
@@ -44,14 +43,6 @@ private:
     ByteStringMap<ObjModelPtr<Module>> mModules; // a null value marks a failed record allocation
     LastEntry<Module*> mLast;                    // of mModules
 };
-
-/// The translation module's record in registry, loaded on first call; null
-/// when it cannot be loaded or there is no registry. Inline, so that every
-/// translation's repeat is a comparison with the constant name.
-inline Module* MirelModule(ModuleRegistry* registry)
-{
-    return registry ? registry->GetModule(std::string_view(kMirelModuleName)) : nullptr;
-}
 
 } // namespace Sorn
 } // namespace Kel

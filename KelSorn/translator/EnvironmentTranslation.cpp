@@ -2,7 +2,6 @@
 // a reflection fragment instance, each through the module's function for the
 // asset's own key. A translation function that throws answers null.
 #include "KelSorn/modules/Module.h"
-#include "KelSorn/modules/ModuleRegistry.h"
 #include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/translator/SornAssetTranslator.h"
 
@@ -14,7 +13,7 @@ using norvane::platform::core::string::UTF8String;
 
 Devices::AFragment* SornAssetTranslator::TranslateEnvironmentScene(IAssetInstance& asset, bool flag)
 {
-    Module* const module = MirelModule(mRegistry);
+    Module* const module = GetMirelModule();
     if (!module)
         return nullptr;
     const EnvironmentSceneTranslationFunction function = module->LookupEnvironmentSceneFunction(asset);
@@ -26,7 +25,7 @@ Devices::AFragment* SornAssetTranslator::TranslateEnvironmentScene(IAssetInstanc
 
 Devices::AFragmentInstance* SornAssetTranslator::TranslateEnvironmentReflection(IAssetInstance& asset)
 {
-    Module* const module = MirelModule(mRegistry);
+    Module* const module = GetMirelModule();
     if (!module)
         return nullptr;
     const EnvironmentReflectionTranslationFunction function = module->LookupEnvironmentReflectionFunction(asset);

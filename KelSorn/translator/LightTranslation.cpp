@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "KelSorn/modules/Module.h"
-#include "KelSorn/modules/ModuleRegistry.h"
 #include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/os/Compiler.h"
 #include "KelSorn/platform/core/UTF8String.h"
@@ -38,7 +37,7 @@ void MirrorToTarvo(PeerCalls& peer, IAssetInstance& asset, Devices::LightInstanc
 SORN_FLATTEN Devices::LightInstance* SornAssetTranslator::TranslateLight(IAssetInstance& asset)
 {
     constexpr std::string_view key(kLightKey);
-    Module* const module = MirelModule(mRegistry);
+    Module* const module = GetMirelModule();
     if (!module)
         return nullptr;
     const LightTranslationFunction function = module->LookupLightFunction(key);

@@ -8,7 +8,6 @@
 
 #include "KelSorn/containers/TextureMapRecording.h"
 #include "KelSorn/modules/Module.h"
-#include "KelSorn/modules/ModuleRegistry.h"
 #include "KelSorn/modules/ObjModelPtr.h"
 #include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/platform/assets/AssetInstance.h"
@@ -138,7 +137,7 @@ Devices::EffectInstance* SornAssetTranslator::TranslateMaterial(IAssetInstance& 
     if (!found)
         return nullptr;
 
-    Module* const module = MirelModule(mRegistry);
+    Module* const module = GetMirelModule();
     if (!module)
         return nullptr;
     const MaterialTranslationFunction function = module->LookupMaterialFunction(tag.value());

@@ -2,7 +2,6 @@
 // module's function for the first string of the asset's keyword 0. A
 // translation function that throws answers null.
 #include "KelSorn/modules/Module.h"
-#include "KelSorn/modules/ModuleRegistry.h"
 #include "KelSorn/modules/PeerCall.h"
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/core/UTF8String.h"
@@ -16,7 +15,7 @@ using norvane::platform::core::string::UTF8String;
 
 Devices::AFragment* SornAssetTranslator::TranslateSceneEffect(IAssetInstance& asset)
 {
-    Module* const module = MirelModule(mRegistry);
+    Module* const module = GetMirelModule();
     if (!module)
         return nullptr;
     norvane::platform::core::string::UTF8String keyword;

@@ -35,5 +35,12 @@ SornAssetTranslator::~SornAssetTranslator()
 
 TranslationOptions& SornAssetTranslator::Options() { return mOptions; }
 
+Module* SornAssetTranslator::GetMirelModule()
+{
+    // Without a registry nothing can be loaded: every translation answers null.
+    constexpr std::string_view name(kMirelModuleName);
+    return mRegistry ? mRegistry->GetModule(name) : nullptr;
+}
+
 } // namespace Sorn
 } // namespace Kel

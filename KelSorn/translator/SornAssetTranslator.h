@@ -51,6 +51,10 @@ public:
     SornAssetTranslator& operator=(const SornAssetTranslator&) = delete;
 
 private:
+    /// The translation module's record, loaded on first call; null when it
+    /// cannot be loaded (or the translator has no registry).
+    Module* GetMirelModule();
+
     Devices::AVirtualDevice& mDevice; // not owned; one reference held
     ModuleRegistry* mRegistry;        // owned; null only when its allocation failed
     TranslationOptions mOptions;
