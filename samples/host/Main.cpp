@@ -34,6 +34,7 @@
 #include "standins/assets/AssetFolder.h"
 #include "standins/devices/PluginFolders.h"
 #include "standins/devices/VirtualDevice.h"
+#include "standins/files/UninterruptedFs.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {
@@ -237,7 +238,8 @@ std::string VersionText(const std::string& moduleFolder)
 {
     const fs::path module = fs::u8path(moduleFolder) / Kel::Sorn::kMirelModuleName;
     std::error_code failure;
-    const bool present = fs::is_regular_file(module, failure);
+    const bool present =
+        Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) { return fs::is_regular_file(module, e); });
     return std::string("sorn-host ") + SORN_HOST_VERSION + ", translator library KelSorn " + SORN_HOST_VERSION +
            "\ntranslation module " + Kel::Sorn::kMirelModuleName + " (module contract " + ModuleVersion() +
            ")\nmodule path " + module.u8string() + (present ? "" : " (not there)") + "\n";
@@ -267,12 +269,14 @@ int Run(int argc, char** argv)
 
     // Resolved once, as the OS resolves it: the folder checked is the folder loaded from.
     std::error_code failure;
-    const fs::path moduleFolderPath = fs::canonical(fs::u8path(moduleFolderGiven), failure);
+    const fs::path moduleFolderPath = Kel::Native::UninterruptedFs(
+        failure, [&](std::error_code& e) { return fs::canonical(fs::u8path(moduleFolderGiven), e); });
     if (line.version) {
         std::cout << VersionText(failure ? moduleFolderGiven : moduleFolderPath.u8string()) << std::flush;
         return std::cout ? kOk : Fail(kWriteError, "cannot write to standard output");
     }
-    if (failure || !fs::is_directory(moduleFolderPath, failure))
+    if (failure ||
+        !Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) { return fs::is_directory(moduleFolderPath, e); }))
         return Fail(kModuleError, "no module folder '" + moduleFolderGiven + "'");
     const std::string moduleFolder = moduleFolderPath.u8string();
 

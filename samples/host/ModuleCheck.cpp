@@ -10,6 +10,7 @@
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
 #include "standins/devices/PluginFolders.h"
+#include "standins/files/UninterruptedFs.h"
 
 namespace SornHost {
 
@@ -84,7 +85,9 @@ void ModuleCheck::Diagnose()
     const bool translatorLoaded = gNoting.initialised;
     const std::string file = Kel::Sorn::kMirelModuleName;
     std::error_code error;
-    if (!translatorLoaded && !std::filesystem::is_regular_file(std::filesystem::u8path(mFolder) / file, error)) {
+    if (!translatorLoaded && !Kel::Native::UninterruptedFs(error, [&](std::error_code& e) {
+            return std::filesystem::is_regular_file(std::filesystem::u8path(mFolder) / file, e);
+        })) {
         mFailure = "there is no " + file + " in " + mFolder;
         return;
     }

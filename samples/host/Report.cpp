@@ -10,6 +10,7 @@
 #include "samples/host/Settings.h"
 #include "standins/assets/Asset.h"
 #include "standins/devices/VirtualDevice.h"
+#include "standins/files/UninterruptedFs.h"
 #include "standins/tarvo/Recorder.h"
 #include "KelSorn/translator/KelSorn.h"
 
@@ -281,7 +282,8 @@ void Report::MaterialReason(const Asset& asset, const std::string& tag, AssetRec
             return Fail(record, "bindings-outside-library",
                         "its bindings document " + Quoted(document) + " is not a path inside the library");
         std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::u8path(file.string()), error))
+        if (!Kel::Native::UninterruptedFs(
+                error, [&](std::error_code& e) { return std::filesystem::exists(std::filesystem::u8path(file.string()), e); }))
             return Fail(record, "bindings-missing",
                         "its bindings document " + Quoted(document) + " cannot be read: there is no such file");
         return Fail(record, "bindings-unreadable",

@@ -12,7 +12,9 @@
 #include <thread>
 #include <tuple>
 
+#include "KelSorn/os/Interrupted.h"
 #include "standins/files/FileReading.h"
+#include "standins/files/UninterruptedFs.h"
 
 #if !defined(_WIN32)
 #include <dirent.h>
@@ -447,7 +449,7 @@ public:
     {
         mDescriptor = fd;
         struct stat status {};
-        if (fd < 0 || fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))
+        if (fd < 0 || Kel::Native::Uninterrupted([&] { return fstat(fd, &status); }) != 0 || !S_ISDIR(status.st_mode))
             return false;
         identity = {status.st_dev, status.st_ino};
         return true;
@@ -455,7 +457,9 @@ public:
     // False with fault empty when name is no folder now (a link, a file).
     bool Open(const Folder& parent, const std::string& name, std::string& fault)
     {
-        if (Take(openat(parent.Descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)))
+        if (Take(Kel::Native::Uninterrupted([&] {
+                return openat(parent.Descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            })))
             return true;
         fault = errno == ELOOP || errno == ENOTDIR ? std::string() : "folder cannot be listed";
         return false;
@@ -469,22 +473,23 @@ private:
 
 bool OpenRoot(const std::string& root, Folder& folder)
 {
-    return folder.Take(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.Take(Kel::Native::Uninterrupted([&] { return open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
 }
 
 // The listing reads a duplicate of the folder's descriptor, which closedir closes.
 bool ListFolder(const Folder& folder, bool recursive, std::vector<Entry>& entries)
 {
-    const int copy = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(copy < 0 ? nullptr : fdopendir(copy), closedir);
+    using Kel::Native::Uninterrupted;
+    const int copy = Uninterrupted([&] { return fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0); });
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(
+        copy < 0 ? nullptr : Uninterrupted([copy] { return fdopendir(copy); }), closedir);
     if (!listing) {
         if (copy >= 0)
             close(copy);
         return false;
     }
     for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(listing.get());
+        const dirent* entry = Uninterrupted([&] { return readdir(listing.get()); });
         if (!entry)
             return errno == 0;
         std::string name = entry->d_name;
@@ -500,7 +505,8 @@ bool ListFolder(const Folder& folder, bool recursive, std::vector<Entry>& entrie
 EntryType TypeOf(const Folder& folder, const std::string& name, std::error_code& failure)
 {
     struct stat status {};
-    if (fstatat(folder.Descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (Kel::Native::Uninterrupted(
+            [&] { return fstatat(folder.Descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) != 0)
         failure = std::error_code(errno, std::generic_category());
     return S_ISDIR(status.st_mode) ? EntryType::Folder : EntryType::Other;
 }
@@ -599,7 +605,7 @@ std::string RootOf(const std::string& folder)
     std::string root;
     std::error_code failure;
     if (Kel::Native::ResolvePath(folder, root) != FileFault::None ||
-        !fs::is_directory(fs::u8path(root), failure))
+        !Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) { return fs::is_directory(fs::u8path(root), e); }))
         return std::string();
     return root;
 }

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "KelSorn/os/Interrupted.h"
 #else
 #include "KelSorn/os/Path.h"
 #endif
@@ -33,9 +35,8 @@ ssize_t ReadUpTo(int fd, void* into, std::size_t size, off_t offset) noexcept
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = pread(fd, static_cast<char*>(into) + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = Uninterrupted(
+            [&] { return pread(fd, static_cast<char*>(into) + done, size - done, offset + static_cast<off_t>(done)); });
         if (got < 0)
             return -1;
         if (got == 0)
@@ -77,7 +78,7 @@ LibraryLook LookAtLibrary(const char* path) noexcept
 {
     struct stat status {};
     LibraryLook look;
-    look.isFile = stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    look.isFile = Uninterrupted([&] { return stat(path, &status); }) == 0 && S_ISREG(status.st_mode);
     look.size = look.isFile ? static_cast<unsigned long long>(status.st_size) : 0;
     return look;
 }
@@ -86,10 +87,7 @@ bool LoadSegmentsLieInFile(const char* path, const LibraryLook& look) noexcept
 {
     if (!look.isFile)
         return false;
-    int fd;
-    do
-        fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
+    const int fd = Uninterrupted([&] { return open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
     if (fd < 0)
         return false;
     unsigned char head[kHeadBytes];

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "KelSorn/os/Interrupted.h"
+
 namespace Kel {
 namespace Native {
 
@@ -17,7 +19,7 @@ bool IsAbsolutePath(std::string_view path) noexcept { return !path.empty() && pa
 bool IsRegularFile(const std::string& path) noexcept
 {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return Uninterrupted([&] { return stat(path.c_str(), &status); }) == 0 && S_ISREG(status.st_mode);
 }
 
 bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
@@ -36,7 +38,7 @@ std::string ExecutablePath()
 {
     std::vector<char> buffer(256);
     for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        const ssize_t length = Uninterrupted([&] { return readlink("/proc/self/exe", buffer.data(), buffer.size()); });
         if (length <= 0)
             return std::string();
         if (static_cast<std::size_t>(length) < buffer.size())

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "KelSorn/os/Interrupted.h"
 #include "KelSorn/os/RegularFilePart.h"
 
 namespace Kel {
@@ -51,15 +52,10 @@ public:
     explicit PositionalRead(int fd) noexcept : mFd(fd) {}
     std::ptrdiff_t operator()(char* into, std::size_t count) noexcept
     {
-        for (;;) {
-            const ssize_t got = ::pread(mFd, into, count, mOffset);
-            if (got >= 0) {
-                mOffset += got;
-                return got;
-            }
-            if (errno != EINTR)
-                return got;
-        }
+        const ssize_t got = Uninterrupted([&] { return ::pread(mFd, into, count, mOffset); });
+        if (got > 0)
+            mOffset += got;
+        return got;
     }
 
 private:
@@ -76,7 +72,8 @@ FileFault RegularFile::Look(const char* path, FileLinks links, FileStamp& stamp)
     // Looked at before it is opened: opening a device can act on it. Only a
     // regular file passes.
     struct stat status;
-    if ((links == FileLinks::Follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
+    const bool follow = links == FileLinks::Follow;
+    if (Uninterrupted([&] { return follow ? ::stat(path, &status) : ::lstat(path, &status); }) != 0)
         return StatFault();
     if (!S_ISREG(status.st_mode) || status.st_size < 0)
         return FileFault::NotRegular;
@@ -102,16 +99,14 @@ RegularFile::RegularFile(const char* path, const FileStamp& looked, std::size_t 
     }
     const bool follow = links == FileLinks::Follow;
     // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
-    int fd;
-    do
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
-    while (fd < 0 && errno == EINTR);
+    const int fd = Uninterrupted(
+        [&] { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW)); });
     if (fd < 0) {
         mFault = StatFault();
         return;
     }
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+    if (Uninterrupted([&] { return ::fstat(fd, &opened); }) != 0 || !S_ISREG(opened.st_mode) ||
         static_cast<std::uint64_t>(opened.st_dev) != looked.device ||
         static_cast<std::uint64_t>(opened.st_ino) != looked.inode || opened.st_size < 0) {
         ::close(fd);
@@ -131,6 +126,7 @@ FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink) const noexcept
     return ForEachChunk(mSize, maxBytes, PositionalRead(static_cast<int>(mHandle)), sink);
 }
 
+// Closes once, whatever close answers (Interrupted.h).
 void RegularFile::Close() noexcept
 {
     if (IsOpen())

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "KelSorn/os/Interrupted.h"
 #include "standins/files/FileReadingPart.h"
 
 // Linux names each open descriptor's file in procfs: what was opened can be
@@ -25,13 +26,13 @@ enum class Naming { Same, Other, Unknown };
 Naming Names(int fd, const std::string& path)
 {
 #if defined(KEL_NATIVE_PROC_FDS)
-    static const bool kProcFds = ::access("/proc/self/fd", X_OK) == 0;
+    static const bool kProcFds = Uninterrupted([] { return ::access("/proc/self/fd", X_OK); }) == 0;
     if (!kProcFds)
         return Naming::Unknown;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target);
+    const ssize_t length = Uninterrupted([&] { return ::readlink(link, target, sizeof target); });
     if (length < 0)
         return Naming::Other;
     const bool same = static_cast<std::size_t>(length) == path.size() && path.compare(0, path.size(), target, length) == 0;
@@ -93,7 +94,7 @@ FileFault ResolvePath(const std::string& path, std::string& resolved)
     if (path.empty() || path.find('\0') != std::string::npos)
         return FileFault::Missing;
     char buffer[PATH_MAX];
-    if (!::realpath(path.c_str(), buffer))
+    if (!Uninterrupted([&] { return ::realpath(path.c_str(), buffer); }))
         return RegularFile::LastFault();
     resolved = buffer;
     return FileFault::None;
