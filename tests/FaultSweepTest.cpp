@@ -381,5 +381,44 @@ TEST(FaultSweepTest, InterruptedCallsAreMadeAgain)
     ExpectRows(rows);
 }
 
+// A call that fails for good is reported where it stops the run, or the one
+// asset or folder it stood for: which call, on what, and the system's words.
+TEST(FaultSweepTest, FailedCallsSayWhatFailed)
+{
+    const std::vector<std::string> recursive = {"--json", "--recursive"};
+    const std::vector<Row> rows = {
+        {"the host's own path, for its default folders", kSample, {"readlink", "/proc/self/exe", 1, "EIO"},
+         Outcome::Reported, {"readlink /proc/self/exe: Input/output error"}, 7},
+        {"the module folder resolved", kSample, {"realpath", SORN_TEST_SAMPLE_MODULE, 1, "EIO"}, Outcome::Reported,
+         {"module folder '", "' cannot be resolved: Input/output error"}, 3},
+        {"the module folder looked at", kSample, {"stat", SORN_TEST_SAMPLE_MODULE, 1, "ENOMEM"}, Outcome::Reported,
+         {"' cannot be looked at: Cannot allocate memory"}, 3},
+        {"the library folder resolved", kSample, {"realpath", "", 1, "EIO"}, Outcome::Reported,
+         {"asset library folder '", "' cannot be resolved: realpath: Input/output error"}, 6},
+        {"the library folder looked at", kSample, {"stat", "", 1, "EIO"}, Outcome::Reported,
+         {"' cannot be looked at: Input/output error"}, 6},
+        {"the library folder opened", kSample, {"open", "", 1, "EMFILE"}, Outcome::Reported,
+         {"' cannot be listed: open: Too many open files"}, 6},
+        {"the opened folder looked at", kSample, {"fstat", "", 1, "EIO"}, Outcome::Reported,
+         {"' cannot be listed: fstat: Input/output error"}, 6},
+        {"its descriptor duplicated", kSample, {"fcntl", "", 1, "EMFILE"}, Outcome::Reported,
+         {"' cannot be listed: fcntl: Too many open files"}, 6},
+        {"the listing opened", kSample, {"fdopendir", "", 1, "ENOMEM"}, Outcome::Reported,
+         {"' cannot be listed: fdopendir: Cannot allocate memory"}, 6},
+        {"the listing read", kSample, {"readdir", "", 7, "EIO"}, Outcome::Reported,
+         {"' cannot be listed: readdir: Input/output error"}, 6},
+        {"a subfolder opened", recursive, {"openat", "textures", 1, "EMFILE"}, Outcome::Reported,
+         {"\"file\":\"textures\"", "folder cannot be listed: openat: Too many open files"}, 1},
+        {"a subfolder's listing read", recursive, {"readdir", "bindings", 2, "EIO"}, Outcome::Reported,
+         {"\"file\":\"bindings\"", "folder cannot be listed: readdir: Input/output error"}, 1},
+        // Not "a path inside the library".
+        {"a texture resolved", kSample, {"realpath", "textures/brick_color.asset", 1, "EIO"}, Outcome::Reported,
+         {"texture 'textures/brick_color.asset' cannot be resolved: realpath: Input/output error"}, 1},
+        // Read as named first, then again from the path it resolves to.
+        {"a description read", kSample, {"pread", "fog.asset", 1, "EIO"}, Outcome::Unchanged},
+    };
+    ExpectRows(rows);
+}
+
 
 } // namespace

@@ -260,10 +260,14 @@ int Run(int argc, char** argv)
         break;
     }
 
+    std::string layoutFailure; // why the host's own folder cannot be told, when a call failed
     const std::string libraryFolder =
-        line.libraryFolder.empty() ? SornHost::DefaultLibraryFolder() : line.libraryFolder;
+        line.libraryFolder.empty() ? SornHost::DefaultLibraryFolder(layoutFailure) : line.libraryFolder;
     const std::string moduleFolderGiven =
-        line.moduleFolder.empty() ? SornHost::DefaultModuleFolder() : line.moduleFolder;
+        line.moduleFolder.empty() ? SornHost::DefaultModuleFolder(layoutFailure) : line.moduleFolder;
+    if (!layoutFailure.empty() && (libraryFolder.empty() || moduleFolderGiven.empty()))
+        return Fail(kHostError, "cannot tell where sorn-host lives (" + layoutFailure +
+                                    "); give the asset library and module folders");
     if (libraryFolder.empty() || moduleFolderGiven.empty())
         return Fail(kUsageError, "cannot tell where sorn-host lives; give the asset library and module folders");
 
@@ -275,8 +279,19 @@ int Run(int argc, char** argv)
         std::cout << VersionText(failure ? moduleFolderGiven : moduleFolderPath.u8string()) << std::flush;
         return std::cout ? kOk : Fail(kWriteError, "cannot write to standard output");
     }
-    if (failure ||
-        !Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) { return fs::is_directory(moduleFolderPath, e); }))
+    // Only what is not there, or not a folder, is "no module folder"; any other failure says itself.
+    const auto failed = [&failure] {
+        return failure && failure != std::errc::no_such_file_or_directory && failure != std::errc::not_a_directory;
+    };
+    if (failed())
+        return Fail(kModuleError, "module folder '" + moduleFolderGiven + "' cannot be resolved: " + failure.message());
+    const bool isFolder = !failure && Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) {
+        return fs::is_directory(moduleFolderPath, e);
+    });
+    if (failed())
+        return Fail(kModuleError,
+                    "module folder '" + moduleFolderGiven + "' cannot be looked at: " + failure.message());
+    if (!isFolder)
         return Fail(kModuleError, "no module folder '" + moduleFolderGiven + "'");
     const std::string moduleFolder = moduleFolderPath.u8string();
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -34,11 +35,13 @@ bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
 #if defined(__linux__)
 
 // The kernel names the executable in procfs, links resolved.
-std::string ExecutablePath()
+std::string ExecutablePath(SystemError* error)
 {
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = Uninterrupted([&] { return readlink("/proc/self/exe", buffer.data(), buffer.size()); });
+        if (length < 0)
+            Note(error, "readlink /proc/self/exe", errno);
         if (length <= 0)
             return std::string();
         if (static_cast<std::size_t>(length) < buffer.size())
@@ -51,7 +54,7 @@ std::string ExecutablePath()
 
 // Elsewhere the executable's path is not told: argv[0] and dladdr give the
 // name it was started by, which need not be a path.
-std::string ExecutablePath() { return std::string(); }
+std::string ExecutablePath(SystemError*) { return std::string(); }
 
 #endif
 

@@ -24,37 +24,48 @@ bool IsIpcShare(const wchar_t* text)
     return false;
 }
 
-FileFault OpenFault()
+// What GetLastError says of a call that failed on a name; a failure that is
+// not about the name is noted into error, when given.
+FileFault OpenFault(const char* call = nullptr, SystemError* error = nullptr)
 {
-    switch (GetLastError()) {
+    const DWORD last = GetLastError();
+    switch (last) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
         return FileFault::Missing;
     case ERROR_CANT_RESOLVE_FILENAME:
         return FileFault::Loop;
     default:
+        Note(error, call, static_cast<int>(last));
         return FileFault::Unreadable;
     }
 }
 
-// ReadFile at an offset from the start of the open file, a call at a time.
+// ReadFile at an offset from the start of the open file, a call at a time; a
+// failure is noted into error.
 class PositionalRead {
 public:
-    explicit PositionalRead(HANDLE file) noexcept : mFile(file) {}
+    PositionalRead(HANDLE file, SystemError* error) noexcept : mFile(file), mError(error) {}
     std::ptrdiff_t operator()(char* into, std::size_t count) noexcept
     {
         OVERLAPPED at = {};
         at.Offset = static_cast<DWORD>(mOffset);
         at.OffsetHigh = static_cast<DWORD>(mOffset >> 32);
         DWORD read = 0;
-        if (!ReadFile(mFile, into, static_cast<DWORD>(count), &read, &at))
-            return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        if (!ReadFile(mFile, into, static_cast<DWORD>(count), &read, &at)) {
+            const DWORD last = GetLastError();
+            if (last == ERROR_HANDLE_EOF)
+                return 0;
+            Note(mError, "ReadFile", static_cast<int>(last));
+            return -1;
+        }
         mOffset += read;
         return static_cast<std::ptrdiff_t>(read);
     }
 
 private:
     HANDLE mFile;
+    SystemError* mError;
     std::uint64_t mOffset = 0;
 };
 
@@ -106,10 +117,12 @@ RegularFile::RegularFile(const char* path, std::size_t maxBytes)
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // A folder is not opened this way at all: say what it is rather than why.
-        mFault = OpenFault();
+        mFault = OpenFault("CreateFileW", &mFailed);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             mFault = FileFault::NotRegular;
+            mFailed = SystemError();
+        }
         return;
     }
     // A link may still lead to a device or a pipe; only disk files are read.
@@ -131,11 +144,11 @@ RegularFile::RegularFile(const char* path, std::size_t maxBytes)
     mFault = FileFault::None;
 }
 
-FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink) const noexcept
+FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink, SystemError* error) const noexcept
 {
     if (!IsOpen())
         return mFault;
-    return ForEachChunk(mSize, maxBytes, PositionalRead(reinterpret_cast<HANDLE>(mHandle)), sink);
+    return ForEachChunk(mSize, maxBytes, PositionalRead(reinterpret_cast<HANDLE>(mHandle), error), sink);
 }
 
 void RegularFile::Close() noexcept
@@ -144,6 +157,7 @@ void RegularFile::Close() noexcept
         CloseHandle(reinterpret_cast<HANDLE>(mHandle));
     mHandle = -1;
     mFault = FileFault::Missing;
+    mFailed = SystemError();
 }
 
 FileFault RegularFile::LastFault() noexcept { return OpenFault(); }

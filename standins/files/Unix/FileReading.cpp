@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cerrno>
 #include <cstdio>
 
 #include "KelSorn/os/Interrupted.h"
@@ -48,15 +49,18 @@ Naming Names(int fd, const std::string& path)
 // path is taken to be resolved already: a link is not followed, and only a
 // read of the file that expected names counts (plain is cleared otherwise).
 FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
-                    bool* plain = nullptr)
+                    bool* plain = nullptr, SystemError* error = nullptr)
 {
     const FileLinks links = plain ? FileLinks::Refuse : FileLinks::Follow;
     FileStamp looked;
-    if (const FileFault fault = RegularFile::Look(path, links, looked); fault != FileFault::None)
+    if (const FileFault fault = RegularFile::Look(path, links, looked, error); fault != FileFault::None)
         return fault;
     const RegularFile file(path, looked, maxBytes, links);
-    if (!file.IsOpen())
+    if (!file.IsOpen()) {
+        if (file.Failed().call && error)
+            *error = file.Failed();
         return file.Fault();
+    }
     if (expected) {
         const Naming naming = Names(static_cast<int>(file.NativeHandle()), *expected);
         if (naming != Naming::Same && plain) {
@@ -66,14 +70,15 @@ FileFault ReadFault(const char* path, std::size_t maxBytes, std::string& bytes, 
         if (naming == Naming::Other)
             return FileFault::Outside;
     }
-    return ReadOpened(file, maxBytes, bytes);
+    return ReadOpened(file, maxBytes, bytes, error);
 }
 
 } // namespace
 
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                        SystemError* error)
 {
-    return ReadFault(path, maxBytes, bytes, expected);
+    return ReadFault(path, maxBytes, bytes, expected, nullptr, error);
 }
 
 bool ReadAsResolved(const std::string& path, std::size_t maxBytes, std::string& bytes)
@@ -89,13 +94,17 @@ bool ReadAsResolved(const std::string& path, std::size_t maxBytes, std::string& 
 #endif
 }
 
-FileFault ResolvePath(const std::string& path, std::string& resolved)
+FileFault ResolvePath(const std::string& path, std::string& resolved, SystemError* error)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return FileFault::Missing;
     char buffer[PATH_MAX];
-    if (!Uninterrupted([&] { return ::realpath(path.c_str(), buffer); }))
-        return RegularFile::LastFault();
+    if (!Uninterrupted([&] { return ::realpath(path.c_str(), buffer); })) {
+        const FileFault fault = RegularFile::LastFault();
+        if (fault == FileFault::Unreadable)
+            Note(error, "realpath", errno);
+        return fault;
+    }
     resolved = buffer;
     return FileFault::None;
 }

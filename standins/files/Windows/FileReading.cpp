@@ -37,14 +37,18 @@ std::string FinalPath(HANDLE file)
 
 } // namespace
 
-FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected)
+FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& bytes, const std::string* expected,
+                        SystemError* error)
 {
     const RegularFile file(path, maxBytes);
-    if (!file.IsOpen())
+    if (!file.IsOpen()) {
+        if (file.Failed().call && error)
+            *error = file.Failed();
         return file.Fault();
+    }
     if (expected && FinalPath(reinterpret_cast<HANDLE>(file.NativeHandle())) != *expected)
         return FileFault::Outside;
-    return ReadOpened(file, maxBytes, bytes);
+    return ReadOpened(file, maxBytes, bytes, error);
 }
 
 bool ReadAsResolved(const std::string&, std::size_t, std::string&)
@@ -52,7 +56,7 @@ bool ReadAsResolved(const std::string&, std::size_t, std::string&)
     return false; // a read always resolves first here
 }
 
-FileFault ResolvePath(const std::string& path, std::string& resolved)
+FileFault ResolvePath(const std::string& path, std::string& resolved, SystemError* error)
 {
     const std::wstring wide = RegularFile::OpenableForm(path);
     if (wide.empty())
@@ -60,8 +64,13 @@ FileFault ResolvePath(const std::string& path, std::string& resolved)
     // No access asked: only the name is wanted; directories need the backup flag.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const HANDLE file = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return RegularFile::LastFault();
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD last = GetLastError();
+        const FileFault fault = RegularFile::LastFault();
+        if (fault == FileFault::Unreadable)
+            Note(error, "CreateFileW", static_cast<int>(last));
+        return fault;
+    }
     const HandleCloser closer{file};
     std::string final = FinalPath(file);
     if (final.empty())
