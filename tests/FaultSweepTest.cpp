@@ -420,5 +420,30 @@ TEST(FaultSweepTest, FailedCallsSayWhatFailed)
     ExpectRows(rows);
 }
 
+// The module's first load failing once fails that one translation, which says
+// the module did not load; the summary says why, from what the handler and
+// the loader answered (never a KelInitialize that was not called), and the
+// next translation loads it.
+TEST(FaultSweepTest, ModuleLoadThatFailsOnceIsReportedAsItFailed)
+{
+    const std::string failed = "\"module_load_failures\":[\"KelMirel-2_7.dll in " SORN_TEST_SAMPLE_MODULE
+                               " cannot be loaded: ";
+    const std::string first = "\"file\":\"brick_wall.asset\"";
+    const std::string notLoaded = "\"reason\":\"module-not-loaded\"";
+    const std::vector<Row> rows = {
+        {"the module file looked at", kSample, {"stat", kModuleFile, 1, "EIO"}, Outcome::Reported,
+         {failed + "cannot be looked at: stat: Input/output error\"]", first, notLoaded}, 0},
+        {"the ELF check opening it", kSample, {"open", kModuleFile, 1, "EMFILE"}, Outcome::Reported,
+         {failed + "cannot be read: open: Too many open files\"]", notLoaded}, 0},
+        {"the ELF check reading it", kSample, {"pread", kModuleFile, 1, "EIO"}, Outcome::Reported,
+         {failed + "cannot be read: pread: Input/output error\"]", notLoaded}, 0},
+        {"the loader", kSample, {"dlopen", kModuleFile, 1, "ENOMEM"}, Outcome::Reported,
+         {failed + kModuleFile + ": Cannot allocate memory\"]", notLoaded}, 0},
+        // The loader gives no error number to make an interrupted call again by.
+        {"the loader interrupted", kSample, {"dlopen", kModuleFile, 1, "EINTR"}, Outcome::Reported,
+         {failed + kModuleFile + ": Interrupted system call\"]"}, 0},
+    };
+    ExpectRows(rows);
+}
 
 } // namespace

@@ -1,8 +1,9 @@
 // Which system call failed and the error it gave, kept by the OS parts for
-// the callers that say so in words (the stand-ins, the sample host); the
-// translator library only ever answers false or null. Includes nothing from
-// the OS and takes no heap block.
+// the callers that say so in words (the loader part's reason, the stand-ins,
+// the sample host); the translator library only ever answers false or null.
+// Includes nothing from the OS; only Describe takes a heap block.
 #pragma once
+#include <string>
 
 namespace Kel {
 namespace Native {
@@ -21,6 +22,10 @@ inline void Note(SystemError* error, const char* call, int number) noexcept
     if (error)
         *error = {call, number};
 }
+
+/// "open: Input/output error": the call and the system's words for its error;
+/// empty when no call failed. Throws std::bad_alloc.
+std::string Describe(const SystemError& error);
 
 } // namespace Native
 } // namespace Kel

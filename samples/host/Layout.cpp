@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "KelSorn/os/Path.h"
-#include "standins/files/SystemErrorText.h"
+#include "KelSorn/os/SystemError.h"
 
 namespace SornHost {
 

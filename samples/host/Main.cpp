@@ -374,8 +374,10 @@ int Run(int argc, char** argv)
     info.jobs = static_cast<int>(std::max<std::size_t>(1, jobs - notStarted));
     totals.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (totals.failed > 0)
-        info.moduleFailure = module.LoadFailure(); // asked only once a translation needed the module
+    if (module.Taken())
+        info.moduleLoadFailures = module.FailedLoads();
+    else
+        info.moduleFailure = module.LoadFailure();
     printer->Summary(info, totals);
     out.flush();
     if (reportFile ? !reportFile->Commit(error) : !std::cout)

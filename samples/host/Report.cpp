@@ -141,6 +141,7 @@ void Report::Material(Asset& asset, AssetRecord& record)
                            : std::string("none (no usable ") + kImplementationName + ")";
 
     const Marks before = Mark();
+    mModule.BeginTranslation();
     Kel::Devices::EffectInstance* const effect = mTranslator.TranslateMaterial(asset);
     if (effect) {
         const auto* const basic = dynamic_cast<const Kel::Devices::BasicMaterialEffectInstance*>(effect);
@@ -163,12 +164,14 @@ void Report::Environment(Asset& asset, AssetRecord& record)
     record.key = kind.string();
     record.keyText = "kind " + Quoted(kind.string());
 
+    mModule.BeginTranslation();
     Kel::Devices::AFragment* const scene = mTranslator.TranslateEnvironmentScene(asset, mBackdrop);
     if (scene)
         record.holds.emplace_back("scene", WithLabel("fragment " + Text(scene->Name()), mDevice.DebugLabel(scene)));
     else
         ModuleReason(record, Kind::EnvironmentScene, kind.string(), "kind", "scene: ");
 
+    mModule.BeginTranslation();
     Kel::Devices::AFragmentInstance* const reflection = mTranslator.TranslateEnvironmentReflection(asset);
     if (reflection)
         record.holds.emplace_back("reflection", WithLabel("instance of " + Text(reflection->GetFragment()->Name()),
@@ -182,6 +185,7 @@ void Report::Light(Asset& asset, AssetRecord& record)
     record.key = Kel::Sorn::kLightKey;
     record.keyText = Quoted(Kel::Sorn::kLightKey);
     const Marks before = Mark();
+    mModule.BeginTranslation();
     Kel::Devices::LightInstance* const light = mTranslator.TranslateLight(asset);
     if (light)
         record.holds.emplace_back("light", WithLabel(Text(light->Type()), mDevice.DebugLabel(light)));
@@ -197,6 +201,7 @@ void Report::Scene(Asset& asset, AssetRecord& record)
     asset.GetKeyword(0, effectName, value);
     record.key = effectName.string();
     record.keyText = "effect " + Quoted(effectName.string());
+    mModule.BeginTranslation();
     Kel::Devices::AFragment* const fragment = mTranslator.TranslateSceneEffect(asset);
     if (fragment)
         record.holds.emplace_back("fragment", WithLabel(Text(fragment->Name()), mDevice.DebugLabel(fragment)));
@@ -223,7 +228,8 @@ void Fail(AssetRecord& record, const char* code, const std::string& text)
 void Report::ModuleReason(AssetRecord& record, Kind kind, const std::string& key, const char* keyName,
                           const std::string& prefix)
 {
-    if (!mModule.LoadFailure().empty())
+    // The load this translation asked for, as it failed; the summary says why.
+    if (!mModule.TranslationFailure().empty() || !mModule.Taken())
         return Fail(record, "module-not-loaded", prefix + "the translation module did not load");
     const ModuleCheck::Lookup lookup = mModule.FindFunction(kind, key);
     if (lookup == ModuleCheck::Lookup::Threw)

@@ -8,7 +8,7 @@
 
 #include "KelSorn/os/Path.h"
 #include "standins/files/FileReading.h"
-#include "standins/files/SystemErrorText.h"
+#include "KelSorn/os/SystemError.h"
 
 namespace norvane {
 namespace platform {

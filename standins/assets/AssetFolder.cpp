@@ -14,7 +14,7 @@
 
 #include "KelSorn/os/Interrupted.h"
 #include "standins/files/FileReading.h"
-#include "standins/files/SystemErrorText.h"
+#include "KelSorn/os/SystemError.h"
 #include "standins/files/UninterruptedFs.h"
 
 #if !defined(_WIN32)

@@ -1,4 +1,4 @@
-#include "standins/files/SystemErrorText.h"
+#include "KelSorn/os/SystemError.h"
 
 #include <system_error>
 
