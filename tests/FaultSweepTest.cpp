@@ -446,4 +446,30 @@ TEST(FaultSweepTest, ModuleLoadThatFailsOnceIsReportedAsItFailed)
     ExpectRows(rows);
 }
 
+// A bindings lookup that fails once: the host's own lookups are made once
+// more and what failed once is never kept, so only a failure inside the
+// translation changes its record, and that one says the translation answered
+// null, then an effect when asked again, naming the document.
+TEST(FaultSweepTest, BindingsLookupThatFailsOnce)
+{
+    const std::vector<Row> rows = {
+        // Kept for the document, the failure would show a material that translated as "no usable ImplementationKel".
+        {"the host's lookup for the key", kSample, {"realpath", "bindings/basic.xml", 1, "EIO"}, Outcome::Unchanged},
+        {"the host's lookup, its SDK read", kSample, {"open", "bindings/basic.xml", 2, "EMFILE"}, Outcome::Unchanged},
+        // The first material's translation, before it loads the module: not
+        // "no material function", nor "did not load".
+        {"the translation's own lookup", kSample, {"open", "bindings/basic.xml", 3, "EIO"}, Outcome::Reported,
+         {"\"reason\":\"not-reproduced\"", "its bindings document \\\"bindings/basic.xml\\\"",
+          "the failure did not recur", "\"holds\":[{\"text\":\"Stock_BasicMaterial"},
+         0},
+        // Not "bindings-unreadable" for a document that reads.
+        {"the diagnosis of a material without a function", kSample, {"realpath", "bindings/velvet.xml", 3, "EIO"},
+         Outcome::Unchanged},
+        // Still "bindings-missing", not a resolve that failed once.
+        {"the diagnosis of a missing document", kSample, {"realpath", "bindings/tiles.xml", 6, "EIO"},
+         Outcome::Unchanged},
+    };
+    ExpectRows(rows);
+}
+
 } // namespace

@@ -25,6 +25,7 @@ const std::vector<ReasonCode> kReasons = {
     {"no-function", "the module has no translation function for the asset's key"},
     {"getter-threw", "the module's getter threw when asked for the asset's key"},
     {"function-answered-null", "the module's function for the key answered nothing"},
+    {"not-reproduced", "a material answered nothing, then an effect when translated once more: the failure did not recur"},
     {"not-translatable", "a kind that is not translated by itself (texture assets); skipped"},
 };
 
