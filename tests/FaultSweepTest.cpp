@@ -472,4 +472,26 @@ TEST(FaultSweepTest, BindingsLookupThatFailsOnce)
     ExpectRows(rows);
 }
 
+// Whether procfs names descriptors is asked once and kept; a look at it that
+// fails once is asked again, not kept as "no procfs": every description is
+// still read as named, checked by its descriptor's name (one readlink each),
+// rather than resolved first.
+TEST(FaultSweepTest, ProcfsLookThatFailsOnceIsNotKept)
+{
+    const TempFolder scratch;
+    const Baseline baseline = Count(kSample, scratch);
+    const auto readlinks = [](const HostRun& run) {
+        return std::count_if(run.calls.begin(), run.calls.end(),
+                             [](const Call& call) { return call.name == "readlink" && call.target != "/proc/self/exe"; });
+    };
+    const Fault fault{"access", "/proc/self/fd", 1, "EIO"};
+    const HostRun run = RunHost(kSample, &fault, scratch);
+    ASSERT_EQ(run.faults.size(), 1u);
+    Outcome outcome = Outcome::Reported;
+    EXPECT_EQ(Judge(baseline, fault, run, outcome), "");
+    EXPECT_EQ(outcome, Outcome::Unchanged);
+    EXPECT_GT(readlinks(baseline.run), 10);
+    EXPECT_EQ(readlinks(run), readlinks(baseline.run));
+}
+
 } // namespace

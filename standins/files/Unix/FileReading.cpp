@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -27,8 +28,17 @@ enum class Naming { Same, Other, Unknown };
 Naming Names(int fd, const std::string& path)
 {
 #if defined(KEL_NATIVE_PROC_FDS)
-    static const bool kProcFds = Uninterrupted([] { return ::access("/proc/self/fd", X_OK); }) == 0;
-    if (!kProcFds)
+    // Whether procfs names descriptors, kept once told: there, or not there
+    // (no procfs mounted, or none to read). A look that failed otherwise is
+    // made again at the next read, as it may not fail then.
+    static std::atomic<int> procFds{-1}; // 1 there, 0 not there, -1 not told yet
+    int there = procFds.load(std::memory_order_relaxed);
+    if (there < 0) {
+        there = Uninterrupted([] { return ::access("/proc/self/fd", X_OK); }) == 0;
+        if (there || errno == ENOENT || errno == ENOTDIR || errno == EACCES)
+            procFds.store(there, std::memory_order_relaxed);
+    }
+    if (!there)
         return Naming::Unknown;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
