@@ -40,6 +40,10 @@
 #include <valgrind/valgrind.h>
 #endif
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -492,6 +496,124 @@ TEST(FaultSweepTest, ProcfsLookThatFailsOnceIsNotKept)
     EXPECT_EQ(outcome, Outcome::Unchanged);
     EXPECT_GT(readlinks(baseline.run), 10);
     EXPECT_EQ(readlinks(run), readlinks(baseline.run));
+}
+
+/// The calls to fail, each the at-th of its name on its target: every call of
+/// the run, or, with perCall, at most that many of each name, spread evenly
+/// over the run from its first to its last.
+std::vector<Fault> Points(const std::vector<Call>& calls, std::size_t perCall)
+{
+    std::map<std::pair<std::string, std::string>, long> seen;
+    std::map<std::string, std::vector<Fault>> byName;
+    for (const Call& call : calls)
+        byName[call.name].push_back({call.name, call.target, ++seen[{call.name, call.target}], ""});
+    std::vector<Fault> points;
+    for (const auto& [name, faults] : byName) {
+        if (perCall == 0 || faults.size() <= perCall) {
+            points.insert(points.end(), faults.begin(), faults.end());
+            continue;
+        }
+        for (std::size_t i = 0; i < perCall; ++i)
+            points.push_back(faults[i * (faults.size() - 1) / (perCall - 1)]);
+    }
+    return points;
+}
+
+/// The errors each call fails with in turn: a short read only for reads.
+std::vector<std::string> ErrorsFor(const std::string& call)
+{
+    std::vector<std::string> errors = {"EIO", "EINTR", "EMFILE", "ENOMEM", "EAGAIN"};
+    if (call == "read" || call == "pread")
+        errors.push_back("short");
+    return errors;
+}
+
+/// Whether this program runs under valgrind (the memcheck job), which checks
+/// it and not the hosts it starts: a sweep would spend its time for nothing.
+bool UnderValgrind()
+{
+#if defined(RUNNING_ON_VALGRIND)
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
+
+/// Fails each call of the run of the host with args in turn, with each error
+/// (perCall: as Points samples), and expects every run to end as it must.
+void Sweep(const std::vector<std::string>& args, std::size_t perCall = 0)
+{
+    if (UnderValgrind())
+        GTEST_SKIP() << "under valgrind, which checks this program and not the hosts it starts";
+    const TempFolder scratch;
+    const Baseline baseline = Count(args, scratch);
+    ASSERT_TRUE(baseline.run.outcome.exited && baseline.run.ended && baseline.run.report.whole)
+        << SornTest::HowItEnded(baseline.run.outcome);
+    ASSERT_TRUE(baseline.run.leftOpen.empty()) << "without a fault: " << baseline.run.leftOpen.front();
+    ASSERT_FALSE(baseline.run.calls.empty()) << "the interposer counted nothing";
+
+    const std::vector<Fault> points = Points(baseline.run.calls, perCall);
+    std::map<std::string, std::map<Outcome, long>> byError;
+    std::vector<std::string> wrong;
+    long runs = 0;
+    for (const Fault& point : points) {
+        for (const std::string& error : ErrorsFor(point.call)) {
+            Fault fault = point;
+            fault.error = error;
+            const HostRun run = RunHost(args, &fault, scratch);
+            Outcome outcome = Outcome::Unchanged;
+            const std::string why = Judge(baseline, fault, run, outcome);
+            ++runs;
+            if (why.empty())
+                ++byError[error][outcome];
+            else
+                wrong.push_back(Describe(fault) + ": " + why);
+        }
+    }
+    std::cout << baseline.run.calls.size() << " calls, " << points.size() << " failed in turn, " << runs
+              << " runs; by error, unchanged/reported:";
+    for (auto& [error, outcomes] : byError)
+        std::cout << " " << error << " " << outcomes[Outcome::Unchanged] << "/" << outcomes[Outcome::Reported];
+    std::cout << "; " << wrong.size() << " wrong";
+    // Each wrong run by the kind of its fault, the words before its details.
+    std::map<std::string, long> kinds;
+    for (const std::string& why : wrong) {
+        const std::size_t colon = why.find(": ");
+        ++kinds[why.substr(colon + 2, why.find_first_of(":(\n", colon + 2) - colon - 2)];
+    }
+    for (const auto& [kind, count] : kinds)
+        std::cout << "\n  " << count << " " << kind;
+    std::cout << "\n";
+    for (std::size_t i = 0; i < wrong.size() && i < 30; ++i)
+        ADD_FAILURE() << wrong[i];
+}
+
+// The sample library and module where the host finds them by default, one
+// translating thread: every kind of translation, the first one loading the
+// module, bindings lookups, texture assets.
+TEST(FaultSweepTest, SampleOneThread) { Sweep({"--json", "-j", "1"}); }
+
+// The same with the ray-tracing toolkit, bound at the first call into it.
+TEST(FaultSweepTest, SampleWithToolkit) { Sweep({"--json", "--use-tarvo"}); }
+
+// Subfolders listed too, each opened below the folder that listed it.
+TEST(FaultSweepTest, Recursive) { Sweep({"--json", "--recursive"}); }
+
+// The sample's descriptions six times over (78: three runs of 32 to read, two
+// of 64 to translate) on four threads: reading, translating and the SDK's
+// kept files on several threads at once. Sampled: 8 calls of each name.
+TEST(FaultSweepTest, Threads)
+{
+    const TempFolder library;
+    const fs::path sample = SORN_TEST_SAMPLE_ASSETS;
+    fs::copy(sample / "bindings", library.Path("bindings"), fs::copy_options::recursive);
+    fs::copy(sample / "textures", library.Path("textures"), fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(sample))
+        if (entry.path().extension() == ".asset")
+            for (int copy = 0; copy < 6; ++copy)
+                fs::copy_file(entry.path(),
+                              library.Path(entry.path().stem().string() + "-" + std::to_string(copy) + ".asset"));
+    Sweep({"--json", "-j", "4", library.Path(), SORN_TEST_SAMPLE_MODULE}, 8);
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 //                                for a link between listing and opening
 //   SORN_TEST_FAULT_...          the file-system and loader calls counted,
 //                                logged and failed at will (FaultInjection.cpp)
-// POSIX only; interposes nothing under a sanitizer, whose runtime comes first.
+// POSIX only. Under a sanitizer the runtime's own interceptors come first; most
+// of them call on into these (ThreadSanitizer's fstat does not).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
