@@ -153,8 +153,10 @@ std::string ModuleCheck::TranslationFailure() const
         failure = file + " refused to initialise (" + Contract::kInitialize + " threw)";
     else if (note.missing)
         failure = file + " has no entry point " + note.missing;
-    else
+    else if (note.initialise == LoadNote::Initialise::True)
         failure = file + " was loaded and initialised, and the translator did not keep it";
+    else
+        failure = file + " was loaded, and the translator did not keep it";
     std::lock_guard<std::mutex> lock(gMutex);
     if (std::find(gFailedLoads.begin(), gFailedLoads.end(), failure) == gFailedLoads.end())
         gFailedLoads.push_back(failure);
