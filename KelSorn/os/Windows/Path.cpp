@@ -52,6 +52,8 @@ bool IsAbsolutePath(std::string_view path) noexcept
     return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
 }
 
+// GetFileAttributesW answers INVALID_FILE_ATTRIBUTES when it fails, for any
+// reason: a path that cannot be looked at reads as no regular file.
 bool IsRegularFile(const std::string& path) noexcept
 {
     try {
@@ -65,6 +67,8 @@ bool IsRegularFile(const std::string& path) noexcept
     }
 }
 
+// GetModuleHandleExW answers false when no loaded module holds address (or it
+// fails): the folder cannot be told then.
 bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
 {
     HMODULE module = nullptr;

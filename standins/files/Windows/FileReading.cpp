@@ -10,20 +10,27 @@ namespace Native {
 
 namespace {
 
+// CloseHandle answers false only for a handle that is not one; the handle is gone either way.
 struct HandleCloser {
     HANDLE handle;
     ~HandleCloser() { CloseHandle(handle); }
 };
 
-// The path of the file the handle names, every link followed (C:\..., \\server\share\...).
-std::string FinalPath(HANDLE file)
+// The path of the file the handle names, every link followed (C:\...,
+// \\server\share\...); empty when it cannot be told. GetFinalPathNameByHandleW
+// answers 0 when it fails, with the reason in GetLastError (noted into error).
+std::string FinalPath(HANDLE file, SystemError* error)
 {
     const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
     const DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, flags);
-    if (size == 0)
+    if (size == 0) {
+        Note(error, "GetFinalPathNameByHandleW", static_cast<int>(GetLastError()));
         return std::string();
+    }
     std::wstring path(size, L'\0');
     const DWORD length = GetFinalPathNameByHandleW(file, &path[0], size, flags);
+    if (length == 0)
+        Note(error, "GetFinalPathNameByHandleW", static_cast<int>(GetLastError()));
     if (length == 0 || length >= size)
         return std::string();
     path.resize(length);
@@ -46,8 +53,13 @@ FileFault ReadFileFault(const char* path, std::size_t maxBytes, std::string& byt
             *error = file.Failed();
         return file.Fault();
     }
-    if (expected && FinalPath(reinterpret_cast<HANDLE>(file.NativeHandle())) != *expected)
-        return FileFault::Outside;
+    if (expected) {
+        const std::string final = FinalPath(reinterpret_cast<HANDLE>(file.NativeHandle()), error);
+        if (final.empty())
+            return FileFault::Unreadable;
+        if (final != *expected)
+            return FileFault::Outside;
+    }
     return ReadOpened(file, maxBytes, bytes, error);
 }
 
@@ -72,7 +84,7 @@ FileFault ResolvePath(const std::string& path, std::string& resolved, SystemErro
         return fault;
     }
     const HandleCloser closer{file};
-    std::string final = FinalPath(file);
+    std::string final = FinalPath(file, error);
     if (final.empty())
         return FileFault::Unreadable;
     resolved = std::move(final);
