@@ -41,6 +41,8 @@ long gFailAt = 0;
 DWORD gError = 0;
 bool gShortRead = false;
 const char* gFailed = nullptr; // the call that was made to fail, if one was
+std::atomic<long> gOpened{0};  // handles CreateFileW gave
+std::atomic<long> gClosed{0};  // handles closed
 
 // Whether this call of name is the one to fail; counts it.
 bool Fails(const char* name)
@@ -63,12 +65,26 @@ decltype(&GetFileInformationByHandle) gGetFileInformationByHandle;
 decltype(&GetFileSizeEx) gGetFileSizeEx;
 decltype(&LoadLibraryExW) gLoadLibraryExW;
 decltype(&GetModuleFileNameW) gGetModuleFileNameW;
+decltype(&CloseHandle) gCloseHandle;
 
 HANDLE WINAPI FailingCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                  DWORD disposition, DWORD flags, HANDLE pattern)
 {
-    return Fails("CreateFileW") ? INVALID_HANDLE_VALUE
-                                : gCreateFileW(name, access, share, security, disposition, flags, pattern);
+    if (Fails("CreateFileW"))
+        return INVALID_HANDLE_VALUE;
+    const HANDLE file = gCreateFileW(name, access, share, security, disposition, flags, pattern);
+    if (file != INVALID_HANDLE_VALUE)
+        ++gOpened;
+    return file;
+}
+
+// Counts the handles closed; never fails (a handle is gone whatever it answers).
+BOOL WINAPI CountingCloseHandle(HANDLE handle)
+{
+    const BOOL closed = gCloseHandle(handle);
+    if (closed)
+        ++gClosed;
+    return closed;
 }
 
 BOOL WINAPI FailingReadFile(HANDLE file, LPVOID into, DWORD count, LPDWORD read, LPOVERLAPPED overlapped)
@@ -169,6 +185,7 @@ std::vector<std::string> WatchImports()
     Watch("GetFileSizeEx", gGetFileSizeEx, &FailingGetFileSizeEx);
     Watch("LoadLibraryExW", gLoadLibraryExW, &FailingLoadLibraryExW);
     Watch("GetModuleFileNameW", gGetModuleFileNameW, &FailingGetModuleFileNameW);
+    Watch("CloseHandle", gCloseHandle, &CountingCloseHandle);
     std::vector<std::string> missing;
     const std::pair<const char*, const void*> watched[] = {
         {"CreateFileW", reinterpret_cast<const void*>(gCreateFileW)},
@@ -180,7 +197,8 @@ std::vector<std::string> WatchImports()
         {"GetFileInformationByHandle", reinterpret_cast<const void*>(gGetFileInformationByHandle)},
         {"GetFileSizeEx", reinterpret_cast<const void*>(gGetFileSizeEx)},
         {"LoadLibraryExW", reinterpret_cast<const void*>(gLoadLibraryExW)},
-        {"GetModuleFileNameW", reinterpret_cast<const void*>(gGetModuleFileNameW)}};
+        {"GetModuleFileNameW", reinterpret_cast<const void*>(gGetModuleFileNameW)},
+        {"CloseHandle", reinterpret_cast<const void*>(gCloseHandle)}};
     for (const auto& [name, original] : watched)
         if (!original)
             missing.push_back(name);
@@ -194,12 +212,9 @@ struct Answer {
     bool failed = false; // it answered a failure
 };
 
-DWORD OpenHandles()
-{
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
-}
+// The file handles the layer holds open: those CreateFileW gave less those it
+// closed (Wine's GetProcessHandleCount counts nothing).
+long OpenHandles() { return gOpened - gClosed; }
 
 /// Runs operation with the at-th watched call failing with error (0: none).
 Answer RunFailing(const std::function<Answer()>& operation, long at, DWORD error, bool shortRead, long* calls = nullptr)
@@ -333,7 +348,7 @@ TEST(WindowsFaultTest, EachCallFailingInTurn)
         for (long at = 1; at <= calls; ++at) {
             for (const auto& error : errors) {
                 const bool shortRead = error.number == 0;
-                const DWORD handles = OpenHandles();
+                const long handles = OpenHandles();
                 const Answer answer = RunFailing(operation.run, at, error.number, shortRead);
                 const char* const failed = gFailed;
                 ++runs;
@@ -364,6 +379,7 @@ TEST(WindowsFaultTest, EachCallFailingInTurn)
             }
         }
     }
+    EXPECT_GT(gOpened.load(), 0) << "no handle was counted: CreateFileW was not patched";
     std::cout << runs << " runs, " << unchanged << " unchanged, " << runs - unchanged << " failing as they must\n";
     for (const char* call : {"CreateFileW", "ReadFile", "GetFileAttributesW", "GetFullPathNameW",
                              "GetFinalPathNameByHandleW", "GetFileType", "GetFileInformationByHandle", "GetFileSizeEx",
