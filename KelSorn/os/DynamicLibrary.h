@@ -9,12 +9,15 @@ namespace Native {
 /// Loads the library at an absolute UTF-8 path with every symbol bound now and
 /// kept local, so a library with an unresolved dependency is refused here, not
 /// at its first call. Null on any failure, with the loader's own reason in
-/// *reason when reason is given (left alone on success). Nothing is ever
-/// unloaded. When isFile is given, it is set to whether path names an existing
-/// regular file, whatever the load's outcome, from the look the load takes at
-/// the path anyway. A library this process has loaded from that very path is
-/// answered as loaded while a regular file is there; the file is not read.
-/// Takes no heap block of its own on POSIX unless reason is given.
+/// *reason when reason is given (left alone on success), or the call that
+/// failed before the loader was asked ("cannot be read: pread: ..."). Nothing
+/// is ever unloaded. When isFile is given, it is set to whether path names an
+/// existing regular file, whatever the load's outcome, from the look the load
+/// takes at the path anyway; a path that could not be looked at at all (the
+/// reason says why) counts as one, since nothing tells that it is not. A
+/// library this process has loaded from that very path is answered as loaded
+/// while a regular file is there; the file is not read. Takes no heap block of
+/// its own on POSIX unless reason is given.
 void* OpenLibrary(const char* path, std::string* reason = nullptr, bool* isFile = nullptr) noexcept;
 /// As above.
 inline void* OpenLibrary(const std::string& path, std::string* reason = nullptr, bool* isFile = nullptr) noexcept

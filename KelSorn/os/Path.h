@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "KelSorn/os/ByteSink.h"
+#include "KelSorn/os/SystemError.h"
 
 namespace Kel {
 namespace Native {
@@ -45,9 +46,10 @@ inline std::string FolderOfBinary(const void* address)
     return FolderOfBinary(address, folder) ? std::move(folder.text) : std::string();
 }
 
-/// The absolute path of the running executable; empty when it cannot be told.
-/// Throws std::bad_alloc.
-std::string ExecutablePath();
+/// The absolute path of the running executable; empty when it cannot be told,
+/// with error, when given, set when a call that would tell failed. Throws
+/// std::bad_alloc.
+std::string ExecutablePath(SystemError* error = nullptr);
 
 } // namespace Native
 } // namespace Kel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "KelSorn/os/ByteSink.h"
+#include "KelSorn/os/SystemError.h"
 
 namespace Kel {
 namespace Native {
@@ -73,6 +74,9 @@ public:
 
     /// None while a file is open; otherwise why none is (Missing once closed).
     FileFault Fault() const noexcept { return mFault; }
+    /// The call whose failure is Fault(), when one failed for another reason
+    /// than what the name names (nothing there, a loop, no regular file).
+    const SystemError& Failed() const noexcept { return mFailed; }
     bool IsOpen() const noexcept { return mFault == FileFault::None; }
     /// The file's size when it was opened.
     std::uint64_t Size() const noexcept { return mSize; }
@@ -82,9 +86,9 @@ public:
     /// Hands the file to sink from its start, at most maxBytes of it, a chunk
     /// at a time from a buffer on the stack: None when it was read to its end
     /// and sink took every chunk; TooLarge when it holds more than maxBytes;
-    /// Unreadable when a read failed or sink refused a chunk. Each call reads
-    /// from the start again.
-    FileFault Read(std::size_t maxBytes, ByteSink& sink) const noexcept;
+    /// Unreadable when a read failed (noted into error, when given) or sink
+    /// refused a chunk. Each call reads from the start again.
+    FileFault Read(std::size_t maxBytes, ByteSink& sink, SystemError* error = nullptr) const noexcept;
     /// Closes the file, if one is open.
     void Close() noexcept;
 
@@ -103,8 +107,9 @@ public:
 #else
     /// Looks at path, links followed unless links is Refuse, without opening
     /// it; stamp is set, to what the look saw, only when it names a regular
-    /// file.
-    static FileFault Look(const char* path, FileLinks links, FileStamp& stamp) noexcept;
+    /// file, and error, when given, only when the look's call failed for
+    /// another reason than that nothing is there.
+    static FileFault Look(const char* path, FileLinks links, FileStamp& stamp, SystemError* error = nullptr) noexcept;
     /// Opens path, which a look just stamped as looked: the open must find
     /// that very file. TooLarge, without opening, when looked is above
     /// maxBytes.
@@ -119,16 +124,19 @@ private:
         mHandle = other.mHandle;
         mSize = other.mSize;
         mFault = other.mFault;
+        mFailed = other.mFailed;
 #if !defined(_WIN32)
         mStamp = other.mStamp;
 #endif
         other.mHandle = -1;
         other.mFault = FileFault::Missing;
+        other.mFailed = SystemError();
     }
 
     std::intptr_t mHandle = -1; // the descriptor or the HANDLE, while mFault is None
     std::uint64_t mSize = 0;
     FileFault mFault = FileFault::Missing;
+    SystemError mFailed; // the call behind mFault, when one failed
 #if !defined(_WIN32)
     FileStamp mStamp;
 #endif

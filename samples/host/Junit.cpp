@@ -86,9 +86,13 @@ public:
                                    Seconds(totals.milliseconds) + "\"";
         mOut << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"sorn-host\" " << counts
              << ">\n  <testsuite name=\"" << Xml(info.library) << "\" " << counts << ">\n";
+        std::string properties;
         if (!info.moduleFailure.empty())
-            mOut << "    <properties><property name=\"module_failure\" value=\"" << Xml(info.moduleFailure)
-                 << "\"/></properties>\n";
+            properties += "<property name=\"module_failure\" value=\"" + Xml(info.moduleFailure) + "\"/>";
+        for (const std::string& failure : info.moduleLoadFailures)
+            properties += "<property name=\"module_load_failure\" value=\"" + Xml(failure) + "\"/>";
+        if (!properties.empty())
+            mOut << "    <properties>" << properties << "</properties>\n";
         mOut << mCasesText << "  </testsuite>\n</testsuites>\n";
     }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "KelSorn/os/Path.h"
+#include "KelSorn/os/SystemError.h"
 
 namespace SornHost {
 
@@ -10,16 +11,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder of the running executable; empty when it cannot be told.
-fs::path ExecutableFolder()
+// The folder of the running executable; empty when it cannot be told, with
+// failure set when a call failed.
+fs::path ExecutableFolder(std::string& failure)
 {
-    const std::string executable = Kel::Native::ExecutablePath();
+    Kel::Native::SystemError error;
+    const std::string executable = Kel::Native::ExecutablePath(&error);
+    if (executable.empty() && error.call)
+        failure = Kel::Native::Describe(error);
     return executable.empty() ? fs::path() : fs::u8path(executable).parent_path();
 }
 
-std::string BesideExecutable(const char* relative)
+std::string BesideExecutable(const char* relative, std::string& failure)
 {
-    const fs::path folder = ExecutableFolder();
+    const fs::path folder = ExecutableFolder(failure);
     if (folder.empty())
         return std::string();
     return (folder / fs::path(relative).make_preferred()).lexically_normal().u8string();
@@ -27,8 +32,8 @@ std::string BesideExecutable(const char* relative)
 
 } // namespace
 
-std::string DefaultLibraryFolder() { return BesideExecutable(SORN_HOST_ASSETS_FROM_BIN); }
+std::string DefaultLibraryFolder(std::string& failure) { return BesideExecutable(SORN_HOST_ASSETS_FROM_BIN, failure); }
 
-std::string DefaultModuleFolder() { return BesideExecutable(SORN_HOST_MODULE_FROM_BIN); }
+std::string DefaultModuleFolder(std::string& failure) { return BesideExecutable(SORN_HOST_MODULE_FROM_BIN, failure); }
 
 } // namespace SornHost

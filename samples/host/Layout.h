@@ -7,9 +7,10 @@ namespace SornHost {
 
 /// The sample asset library, relative to the executable's folder as the build
 /// put it (../share/kelsorn/sample-assets). Empty when the executable's folder
-/// cannot be told.
-std::string DefaultLibraryFolder();
+/// cannot be told, with failure set to the call that failed when one did
+/// ("readlink /proc/self/exe: Input/output error").
+std::string DefaultLibraryFolder(std::string& failure);
 /// The sample module's folder, likewise (../lib/kelsorn/sample-module).
-std::string DefaultModuleFolder();
+std::string DefaultModuleFolder(std::string& failure);
 
 } // namespace SornHost

@@ -34,6 +34,7 @@
 #include "standins/assets/AssetFolder.h"
 #include "standins/devices/PluginFolders.h"
 #include "standins/devices/VirtualDevice.h"
+#include "standins/files/UninterruptedFs.h"
 #include "KelSorn/translator/KelSorn.h"
 
 namespace {
@@ -237,7 +238,8 @@ std::string VersionText(const std::string& moduleFolder)
 {
     const fs::path module = fs::u8path(moduleFolder) / Kel::Sorn::kMirelModuleName;
     std::error_code failure;
-    const bool present = fs::is_regular_file(module, failure);
+    const bool present =
+        Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) { return fs::is_regular_file(module, e); });
     return std::string("sorn-host ") + SORN_HOST_VERSION + ", translator library KelSorn " + SORN_HOST_VERSION +
            "\ntranslation module " + Kel::Sorn::kMirelModuleName + " (module contract " + ModuleVersion() +
            ")\nmodule path " + module.u8string() + (present ? "" : " (not there)") + "\n";
@@ -258,21 +260,38 @@ int Run(int argc, char** argv)
         break;
     }
 
+    std::string layoutFailure; // why the host's own folder cannot be told, when a call failed
     const std::string libraryFolder =
-        line.libraryFolder.empty() ? SornHost::DefaultLibraryFolder() : line.libraryFolder;
+        line.libraryFolder.empty() ? SornHost::DefaultLibraryFolder(layoutFailure) : line.libraryFolder;
     const std::string moduleFolderGiven =
-        line.moduleFolder.empty() ? SornHost::DefaultModuleFolder() : line.moduleFolder;
+        line.moduleFolder.empty() ? SornHost::DefaultModuleFolder(layoutFailure) : line.moduleFolder;
+    if (!layoutFailure.empty() && (libraryFolder.empty() || moduleFolderGiven.empty()))
+        return Fail(kHostError, "cannot tell where sorn-host lives (" + layoutFailure +
+                                    "); give the asset library and module folders");
     if (libraryFolder.empty() || moduleFolderGiven.empty())
         return Fail(kUsageError, "cannot tell where sorn-host lives; give the asset library and module folders");
 
     // Resolved once, as the OS resolves it: the folder checked is the folder loaded from.
     std::error_code failure;
-    const fs::path moduleFolderPath = fs::canonical(fs::u8path(moduleFolderGiven), failure);
+    const fs::path moduleFolderPath = Kel::Native::UninterruptedFs(
+        failure, [&](std::error_code& e) { return fs::canonical(fs::u8path(moduleFolderGiven), e); });
     if (line.version) {
         std::cout << VersionText(failure ? moduleFolderGiven : moduleFolderPath.u8string()) << std::flush;
         return std::cout ? kOk : Fail(kWriteError, "cannot write to standard output");
     }
-    if (failure || !fs::is_directory(moduleFolderPath, failure))
+    // Only what is not there, or not a folder, is "no module folder"; any other failure says itself.
+    const auto failed = [&failure] {
+        return failure && failure != std::errc::no_such_file_or_directory && failure != std::errc::not_a_directory;
+    };
+    if (failed())
+        return Fail(kModuleError, "module folder '" + moduleFolderGiven + "' cannot be resolved: " + failure.message());
+    const bool isFolder = !failure && Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) {
+        return fs::is_directory(moduleFolderPath, e);
+    });
+    if (failed())
+        return Fail(kModuleError,
+                    "module folder '" + moduleFolderGiven + "' cannot be looked at: " + failure.message());
+    if (!isFolder)
         return Fail(kModuleError, "no module folder '" + moduleFolderGiven + "'");
     const std::string moduleFolder = moduleFolderPath.u8string();
 
@@ -355,8 +374,10 @@ int Run(int argc, char** argv)
     info.jobs = static_cast<int>(std::max<std::size_t>(1, jobs - notStarted));
     totals.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (totals.failed > 0)
-        info.moduleFailure = module.LoadFailure(); // asked only once a translation needed the module
+    if (module.Taken())
+        info.moduleLoadFailures = module.FailedLoads();
+    else
+        info.moduleFailure = module.LoadFailure();
     printer->Summary(info, totals);
     out.flush();
     if (reportFile ? !reportFile->Commit(error) : !std::cout)

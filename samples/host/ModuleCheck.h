@@ -1,9 +1,11 @@
-// The translation module as the host sees it: looked up through the device
-// layer's plug-in handler, as the translator loads it, and asked through its own
-// entry points, to tell why a translation yielded nothing.
+// The translation module as the host sees it: every load the translators ask
+// of the device layer's plug-in handler is watched, so that a translation that
+// yielded nothing is told apart from one whose module would not load, with
+// what the handler, the loader and the module answered. The host loads and
+// initialises nothing itself, and assumes nothing it did not see.
 #pragma once
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "KelSorn/modules/ModuleContract.h"
 #include "KelSorn/platform/devices/PluginHandler.h"
@@ -18,34 +20,43 @@ std::string KindLabel(Kind kind);
 class ModuleCheck {
 public:
     /// The module file in folder. Puts a handler in front of the plug-in
-    /// handler that notes what the translators look up, so that the diagnosis
-    /// need not initialise the module itself; the destructor takes it away.
+    /// handler that watches the loads the translators ask for; the destructor
+    /// takes it away.
     explicit ModuleCheck(std::string folder);
     ~ModuleCheck();
 
-    /// Empty when the module loaded; else why not, the same for the whole
-    /// library. Asks on the first call only, after a translator tried to load
-    /// the module; never initialises it. Safe from several threads.
-    const std::string& LoadFailure() const;
+    /// Starts watching a translation on the calling thread: what follows
+    /// answers for the loads made from here on, on this thread.
+    void BeginTranslation() const;
+    /// Why the calling thread's translation since BeginTranslation had no
+    /// module: the load it asked for, as it failed (no file, the loader's
+    /// reason, a missing entry point, KelInitialize's false); empty when it
+    /// asked for none (its translator has the module) or the module was taken.
+    std::string TranslationFailure() const;
+    /// Whether a translator has taken the module: loaded, initialised, every
+    /// required entry point found.
+    bool Taken() const;
+    /// Empty when a translator has taken the module or none tried to load it;
+    /// else why the latest load failed, as TranslationFailure said it. Safe
+    /// from several threads.
+    std::string LoadFailure() const;
+    /// Why each load that TranslationFailure told of failed, each reason once,
+    /// in the order met: once a translator took the module, what the report
+    /// says of the loads that failed before or besides. Safe from several threads.
+    std::vector<std::string> FailedLoads() const;
     /// What the module's getter of kind answers for key.
     enum class Lookup { Found, None, Threw };
-    /// Asks the module's getter of kind for key, guarded: a getter that throws
-    /// answers Threw. None when the module did not load. Safe from several threads.
+    /// Asks the module's getter of kind, as the translators got it, for key,
+    /// guarded: a getter that throws answers Threw. None while no translator
+    /// has taken the module. Safe from several threads.
     Lookup FindFunction(Kind kind, const std::string& key) const;
 
     ModuleCheck(const ModuleCheck&) = delete;
     ModuleCheck& operator=(const ModuleCheck&) = delete;
 
 private:
-    void Diagnose();
-    /// The first required entry point plugin lacks, in the order the registry asks for them; else null.
-    const char* FirstMissing(Kel::Devices::IPluginHandler& handler, Kel::Devices::PluginHandle plugin) const;
-
     std::string mFolder;
     Kel::Devices::IPluginHandler* mPrevious; // the handler before ours, put back at destruction
-    mutable std::once_flag mDiagnosed;       // Diagnose runs once, and what it sets below is read only after
-    std::string mFailure;
-    Kel::Sorn::PerKind<Kel::Sorn::GetterOf> mGetters; // null where the module lacks the getter
 };
 
 } // namespace SornHost

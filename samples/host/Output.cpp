@@ -25,6 +25,7 @@ const std::vector<ReasonCode> kReasons = {
     {"no-function", "the module has no translation function for the asset's key"},
     {"getter-threw", "the module's getter threw when asked for the asset's key"},
     {"function-answered-null", "the module's function for the key answered nothing"},
+    {"not-reproduced", "a material answered nothing, then an effect when translated once more: the failure did not recur"},
     {"not-translatable", "a kind that is not translated by itself (texture assets); skipped"},
 };
 
@@ -33,10 +34,10 @@ const char* const kExitStatuses[] = {
     "every selected description was read and the report written (translations may fail)",
     "faults in the selected descriptions: each is in the report",
     "a wrong command line",
-    "the module folder is missing or the translation module would not load",
+    "the module folder is missing or cannot be looked at, or the translation module would not load",
     "with --strict: a translation failed",
     "the report cannot be written (a closed pipe, a full disk, an -o file that cannot be made)",
-    "the asset library cannot be read: its folder is missing or cannot be listed, a named file is not one of its descriptions, a list of files cannot be read, or it holds no description",
+    "the asset library cannot be read: its folder is missing or cannot be looked at or listed, a named file is not one of its descriptions, a list of files cannot be read, or it holds no description",
     "the host itself failed (out of memory, an unexpected error)",
 };
 
@@ -103,6 +104,8 @@ public:
     {
         if (!info.moduleFailure.empty())
             mOut << "\nThe translation module did not load: " << Printable(info.moduleFailure) << '\n';
+        for (const std::string& failure : info.moduleLoadFailures)
+            mOut << "\nThe translation module loaded after a load that failed: " << Printable(failure) << '\n';
         mOut << "\nSummary: " << Count(totals.assets, "asset") << ", " << totals.translated << " translated, "
              << totals.failed << " failed; " << Count(totals.textures, "texture") << " generated, " << totals.detached
              << " with procedural data detached";
@@ -171,9 +174,13 @@ public:
 
     void Summary(const RunInfo& info, const Totals& totals) override
     {
+        json loadFailures = json::array();
+        for (const std::string& failure : info.moduleLoadFailures)
+            loadFailures.push_back(AsUtf8(failure));
         json record = {{"record", "summary"},
                        {"schema", kJsonSchemaVersion},
                        {"module_failure", Prose(info.moduleFailure)},
+                       {"module_load_failures", loadFailures},
                        {"options", AsUtf8(info.options)},
                        {"jobs", info.jobs},
                        {"assets", totals.assets},

@@ -18,6 +18,8 @@ struct RunInfo {
     std::size_t assets = 0;    // descriptions read (and selected)
     std::string moduleFolder;
     std::string moduleFailure; // empty when the module loaded
+    // Why loads of the module failed (each reason once) that a later load made good.
+    std::vector<std::string> moduleLoadFailures;
     std::string options;       // the settings that differ from their defaults
     int jobs = 1;
     double readMilliseconds = 0; // opening the library, until every description was read

@@ -10,6 +10,7 @@
 #include "samples/host/Settings.h"
 #include "standins/assets/Asset.h"
 #include "standins/devices/VirtualDevice.h"
+#include "standins/files/UninterruptedFs.h"
 #include "standins/tarvo/Recorder.h"
 #include "KelSorn/translator/KelSorn.h"
 
@@ -123,33 +124,23 @@ void Report::Material(Asset& asset, AssetRecord& record)
     std::pair<std::string, std::string>* binding = nullptr;
     if (BindingsDocument(asset, document) == Entry::Found) {
         auto found = mBindings.find(document);
-        if (found == mBindings.end()) {
-            UTF8String description;
-            UTF8String tag;
-            const bool read = Kel::Sorn::GetImplementation(asset, UTF8String(kImplementationName), description, tag);
-            found = mBindings.emplace(document, read ? std::make_pair(description.string(), tag.string())
-                                                     : std::make_pair(std::string(), std::string()))
-                        .first;
-        }
-        binding = &found->second;
-        bound = !binding->second.empty();
+        std::string description;
+        std::string tag;
+        // Only a lookup that answered is kept: one that failed may answer next time.
+        if (found == mBindings.end() && LookUp(asset, description, tag))
+            found = mBindings.emplace(document, std::make_pair(description, tag)).first;
+        binding = found == mBindings.end() ? nullptr : &found->second;
+        bound = binding && !binding->second.empty();
     }
-    const std::string tag = bound ? binding->second : std::string();
-    record.key = tag;
-    record.keyText = bound ? "tag " + Quoted(tag) + " (" + kImplementationName + " " + Quoted(binding->first) + ")"
-                           : std::string("none (no usable ") + kImplementationName + ")";
+    SetKey(record, bound ? binding->first : std::string(), bound ? binding->second : std::string());
 
     const Marks before = Mark();
+    mModule.BeginTranslation();
     Kel::Devices::EffectInstance* const effect = mTranslator.TranslateMaterial(asset);
-    if (effect) {
-        const auto* const basic = dynamic_cast<const Kel::Devices::BasicMaterialEffectInstance*>(effect);
-        std::string what = Text(effect->GetEffect()->Name());
-        if (basic)
-            what += basic->UseIBLFlag() ? ", image-based lighting on" : ", image-based lighting off";
-        record.holds.emplace_back("effect", WithLabel(what, mDevice.DebugLabel(effect)));
-    } else {
-        MaterialReason(asset, tag, record);
-    }
+    if (effect)
+        RecordEffect(*effect, record);
+    else
+        MaterialReason(asset, record);
     RecordTextures(before, record);
     RecordToolkit(before, effect != nullptr, record);
 }
@@ -162,12 +153,14 @@ void Report::Environment(Asset& asset, AssetRecord& record)
     record.key = kind.string();
     record.keyText = "kind " + Quoted(kind.string());
 
+    mModule.BeginTranslation();
     Kel::Devices::AFragment* const scene = mTranslator.TranslateEnvironmentScene(asset, mBackdrop);
     if (scene)
         record.holds.emplace_back("scene", WithLabel("fragment " + Text(scene->Name()), mDevice.DebugLabel(scene)));
     else
         ModuleReason(record, Kind::EnvironmentScene, kind.string(), "kind", "scene: ");
 
+    mModule.BeginTranslation();
     Kel::Devices::AFragmentInstance* const reflection = mTranslator.TranslateEnvironmentReflection(asset);
     if (reflection)
         record.holds.emplace_back("reflection", WithLabel("instance of " + Text(reflection->GetFragment()->Name()),
@@ -181,6 +174,7 @@ void Report::Light(Asset& asset, AssetRecord& record)
     record.key = Kel::Sorn::kLightKey;
     record.keyText = Quoted(Kel::Sorn::kLightKey);
     const Marks before = Mark();
+    mModule.BeginTranslation();
     Kel::Devices::LightInstance* const light = mTranslator.TranslateLight(asset);
     if (light)
         record.holds.emplace_back("light", WithLabel(Text(light->Type()), mDevice.DebugLabel(light)));
@@ -196,6 +190,7 @@ void Report::Scene(Asset& asset, AssetRecord& record)
     asset.GetKeyword(0, effectName, value);
     record.key = effectName.string();
     record.keyText = "effect " + Quoted(effectName.string());
+    mModule.BeginTranslation();
     Kel::Devices::AFragment* const fragment = mTranslator.TranslateSceneEffect(asset);
     if (fragment)
         record.holds.emplace_back("fragment", WithLabel(Text(fragment->Name()), mDevice.DebugLabel(fragment)));
@@ -222,7 +217,8 @@ void Fail(AssetRecord& record, const char* code, const std::string& text)
 void Report::ModuleReason(AssetRecord& record, Kind kind, const std::string& key, const char* keyName,
                           const std::string& prefix)
 {
-    if (!mModule.LoadFailure().empty())
+    // The load this translation asked for, as it failed; the summary says why.
+    if (!mModule.TranslationFailure().empty() || !mModule.Taken())
         return Fail(record, "module-not-loaded", prefix + "the translation module did not load");
     const ModuleCheck::Lookup lookup = mModule.FindFunction(kind, key);
     if (lookup == ModuleCheck::Lookup::Threw)
@@ -259,7 +255,68 @@ Report::Entry Report::BindingsDocument(const Asset& asset, std::string& document
     return found ? Entry::Found : Entry::NoEntry;
 }
 
-void Report::MaterialReason(const Asset& asset, const std::string& tag, AssetRecord& record)
+void Report::RecordEffect(const Kel::Devices::EffectInstance& effect, AssetRecord& record)
+{
+    const auto* const basic = dynamic_cast<const Kel::Devices::BasicMaterialEffectInstance*>(&effect);
+    std::string what = Text(effect.GetEffect()->Name());
+    if (basic)
+        what += basic->UseIBLFlag() ? ", image-based lighting on" : ", image-based lighting off";
+    record.holds.emplace_back("effect", WithLabel(what, mDevice.DebugLabel(&effect)));
+}
+
+bool Report::LookUp(const Asset& asset, std::string& description, std::string& tag)
+{
+    // Twice at most: a lookup that fails and then answers failed for a reason
+    // that did not last (a call that failed once), not for its document.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UTF8String readDescription;
+        UTF8String readTag;
+        if (Kel::Sorn::GetImplementation(asset, UTF8String(kImplementationName), readDescription, readTag)) {
+            description = readDescription.string();
+            tag = readTag.string();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Report::SetKey(AssetRecord& record, const std::string& description, const std::string& tag)
+{
+    record.key = tag;
+    record.keyText = !tag.empty() ? "tag " + Quoted(tag) + " (" + kImplementationName + " " + Quoted(description) + ")"
+                                  : std::string("none (no usable ") + kImplementationName + ")";
+}
+
+void Report::DocumentReason(const std::string& document, AssetRecord& record)
+{
+    const std::string named = "its bindings document " + Quoted(document);
+    // Each look is made once more when a call failed, so that what is said
+    // is what the document is, not what one failed call made of it.
+    UTF8String file;
+    std::string failure;
+    bool resolved = false;
+    for (int attempt = 0; attempt < 2 && (attempt == 0 || !failure.empty()); ++attempt) {
+        resolved = norvane::platform::assets::GetIAssetLibraryManager()->GetResolver()->Resolve(
+            UTF8String(document.c_str()), file);
+        failure = resolved ? std::string() : norvane::platform::assets::Library::LastResolveFailure();
+    }
+    if (!failure.empty())
+        return Fail(record, "bindings-unreadable", named + " cannot be resolved: " + failure);
+    if (!resolved)
+        return Fail(record, "bindings-outside-library", named + " is not a path inside the library");
+    std::error_code error;
+    std::filesystem::file_status status;
+    const std::filesystem::path path = std::filesystem::u8path(file.string());
+    for (int attempt = 0; attempt < 2 && (attempt == 0 || error); ++attempt)
+        status = Kel::Native::UninterruptedFs(error, [&](std::error_code& e) { return std::filesystem::status(path, e); });
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+        return Fail(record, "bindings-unreadable", named + " cannot be looked at: " + error.message());
+    if (!std::filesystem::exists(status))
+        return Fail(record, "bindings-missing", named + " cannot be read: there is no such file");
+    Fail(record, "bindings-unreadable", named + " cannot be read or has no bindings/desc element");
+}
+
+void Report::MaterialReason(Asset& asset, AssetRecord& record)
 {
     std::string names;
     std::string document;
@@ -272,20 +329,28 @@ void Report::MaterialReason(const Asset& asset, const std::string& tag, AssetRec
                     std::string("no ") + Quoted(kImplementationName) + " entry (the list has " +
                         (names.empty() ? std::string("no entries") : names) + ")");
 
-    UTF8String description;
-    UTF8String readTag;
-    if (!Kel::Sorn::GetImplementation(asset, UTF8String(kImplementationName), description, readTag)) {
-        UTF8String file;
-        if (!norvane::platform::assets::GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(document.c_str()),
-                                                                                        file))
-            return Fail(record, "bindings-outside-library",
-                        "its bindings document " + Quoted(document) + " is not a path inside the library");
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::u8path(file.string()), error))
-            return Fail(record, "bindings-missing",
-                        "its bindings document " + Quoted(document) + " cannot be read: there is no such file");
-        return Fail(record, "bindings-unreadable",
-                    "its bindings document " + Quoted(document) + " cannot be read or has no bindings/desc element");
+    // The translation looks the binding up first, then asks for the module.
+    if (!mModule.TranslationFailure().empty())
+        return ModuleReason(record, Kind::Material, std::string(), "tag");
+    std::string description;
+    std::string tag;
+    if (!LookUp(asset, description, tag))
+        return DocumentReason(document, record);
+    SetKey(record, description, tag);
+    if (mModule.Taken()) {
+        const ModuleCheck::Lookup lookup = mModule.FindFunction(Kind::Material, tag);
+        if (lookup != ModuleCheck::Lookup::Found)
+            return ModuleReason(record, Kind::Material, tag, "tag");
+    }
+    // The binding reads and the module has a function for its tag, or the
+    // translation never reached the module: it is asked once more, and only
+    // a failure that recurs is put down to a cause.
+    mModule.BeginTranslation();
+    if (const Kel::Devices::EffectInstance* const again = mTranslator.TranslateMaterial(asset)) {
+        RecordEffect(*again, record);
+        return Fail(record, "not-reproduced",
+                    "TranslateMaterial answered null, then an effect when asked again (its bindings document " +
+                        Quoted(document) + ", tag " + Quoted(tag) + "): the failure did not recur");
     }
     ModuleReason(record, Kind::Material, tag, "tag");
 }

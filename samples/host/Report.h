@@ -10,8 +10,9 @@
 
 namespace Kel {
 namespace Devices {
+class EffectInstance;
 class VirtualDevice;
-}
+} // namespace Devices
 namespace Sorn {
 class SornAssetTranslator;
 }
@@ -81,9 +82,19 @@ private:
     /// Marks record failed with why, from the module's side, a translation of kind with key yielded nothing.
     void ModuleReason(AssetRecord& record, Kind kind, const std::string& key, const char* keyName,
                       const std::string& prefix = std::string());
-    /// Marks record failed with why a material yielded nothing, before and after the module is reached.
-    void MaterialReason(const norvane::platform::assets::Asset& asset, const std::string& tag, AssetRecord& record);
+    /// Marks record failed with why a material yielded nothing, before and after
+    /// the module is reached; a translation that the checks do not explain is
+    /// made once more.
+    void MaterialReason(norvane::platform::assets::Asset& asset, AssetRecord& record);
+    /// Marks record failed with why asset's bindings document gives no binding.
+    void DocumentReason(const std::string& document, AssetRecord& record);
+    /// GetImplementation for the ImplementationKel entry, asked once more when it answers false.
+    static bool LookUp(const norvane::platform::assets::Asset& asset, std::string& description, std::string& tag);
+    /// The record's key from the binding's tag and description (no tag: none).
+    static void SetKey(AssetRecord& record, const std::string& description, const std::string& tag);
     void RecordTextures(const Marks& before, AssetRecord& record);
+    /// What the device holds for a material's effect.
+    void RecordEffect(const Kel::Devices::EffectInstance& effect, AssetRecord& record);
     /// What the toolkit received since before; "nothing" only said of a translation that yielded something.
     void RecordToolkit(const Marks& before, bool translated, AssetRecord& record);
 
@@ -99,8 +110,8 @@ private:
 
     bool mWithToolkit;
     std::string mRoot; // with a separator at its end
-    // Description and tag by bindings document, as GetImplementation read them
-    // (empty tag: it read none); a library names few documents many times.
+    // Description and tag by bindings document, as GetImplementation read them;
+    // only lookups that answered: a library names few documents many times.
     std::map<std::string, std::pair<std::string, std::string>> mBindings;
 };
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <random>
 
+#include "KelSorn/os/Interrupted.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -26,7 +28,8 @@ bool MakeNew(const std::string& path)
     const int fd = _wopen(fs::u8path(path).wstring().c_str(), _O_CREAT | _O_EXCL | _O_WRONLY, _S_IREAD | _S_IWRITE);
     return fd >= 0 && _close(fd) == 0;
 #else
-    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = Kel::Native::Uninterrupted(
+        [&] { return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644); });
     return fd >= 0 && close(fd) == 0;
 #endif
 }

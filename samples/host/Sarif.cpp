@@ -73,12 +73,16 @@ public:
 
     void Summary(const RunInfo& info, const Totals& totals) override
     {
+        json loadFailures = json::array();
+        for (const std::string& failure : info.moduleLoadFailures)
+            loadFailures.push_back(AsUtf8(failure));
         const json invocation = {
             {"executionSuccessful", info.moduleFailure.empty()},
             {"properties",
              {{"assets", totals.assets}, {"translated", totals.translated}, {"failed", totals.failed},
               {"skipped", totals.skipped}, {"problems", totals.problems}, {"textures", totals.textures},
-              {"detached", totals.detached}, {"module_failure", AsUtf8(info.moduleFailure)}}}};
+              {"detached", totals.detached}, {"module_failure", AsUtf8(info.moduleFailure)},
+              {"module_load_failures", loadFailures}}}};
         mOut << "],\"invocations\":[" << invocation.dump() << "]}]}\n";
     }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "KelSorn/os/Interrupted.h"
 #include "standins/assets/Asset.h"
 
 namespace SornHost {
@@ -28,7 +29,7 @@ std::string IdentityOf(const std::string& path)
     return failure ? std::string() : canonical.u8string();
 #else
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0)
+    if (Kel::Native::Uninterrupted([&] { return stat(path.c_str(), &status); }) != 0)
         return std::string();
     const std::uint64_t key[2] = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     return std::string(reinterpret_cast<const char*>(key), sizeof key);

@@ -1,12 +1,14 @@
 #include "standins/assets/Asset.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "KelSorn/os/Path.h"
 #include "standins/files/FileReading.h"
+#include "KelSorn/os/SystemError.h"
 
 namespace norvane {
 namespace platform {
@@ -191,6 +193,12 @@ bool IsContainedRelativePath(const std::string& value)
     return true;
 }
 
+// Per thread: what made the latest answer of the built-in resolver false,
+// when a call did (Library::LastResolveFailure). Plain bytes, which a
+// thread's end need not free (mingw-w64 never destroys a DLL's thread_local
+// objects).
+thread_local char tResolveFailure[256];
+
 // Answers the file a value names as the OS resolves it, only when that lies
 // below the root; a file that does not exist yet is answered in a folder that
 // does and lies below the root, so that reading it fails as missing.
@@ -198,13 +206,31 @@ class RootResolver final : public IResolver {
 public:
     bool Resolve(const UTF8String& value, UTF8String& fileName) const override
     {
+        tResolveFailure[0] = '\0';
+        Kel::Native::SystemError error;
+        const bool resolved = ResolveBelowRoot(value, fileName, error);
+        if (!resolved && error.call) {
+            try {
+                std::snprintf(tResolveFailure, sizeof tResolveFailure, "%s", Kel::Native::Describe(error).c_str());
+            } catch (...) {
+                std::snprintf(tResolveFailure, sizeof tResolveFailure, "%s", error.call);
+            }
+        }
+        return resolved;
+    }
+
+private:
+    // As Resolve; error is set only by a call that failed for another reason
+    // than what the path names (no such file, a link that loops).
+    static bool ResolveBelowRoot(const UTF8String& value, UTF8String& fileName, Kel::Native::SystemError& error)
+    {
         using Kel::Native::FileFault;
         const std::string root = Library::Root();
         const std::string relative = value.string();
         if (root.empty() || !IsContainedRelativePath(relative))
             return false;
         std::string resolved;
-        const FileFault fault = Kel::Native::ResolvePath(root + "/" + relative, resolved);
+        const FileFault fault = Kel::Native::ResolvePath(root + "/" + relative, resolved, &error);
         if (fault == FileFault::None) {
             if (!Kel::Native::LiesBelow(root, resolved))
                 return false;
@@ -219,7 +245,7 @@ public:
             return true;
         }
         std::string folder;
-        if (Kel::Native::ResolvePath(root + "/" + relative.substr(0, step), folder) != FileFault::None ||
+        if (Kel::Native::ResolvePath(root + "/" + relative.substr(0, step), folder, &error) != FileFault::None ||
             !Kel::Native::LiesBelow(root, folder))
             return false;
         fileName = (folder + "/" + relative.substr(step + 1)).c_str();
@@ -272,6 +298,8 @@ const char* Root()
 IResolver* SetResolver(IResolver* resolver) { return gResolver.exchange(resolver ? resolver : &gBuiltInResolver); }
 
 int ManagerRequests() { return tManagerRequests; }
+
+const char* LastResolveFailure() { return tResolveFailure; }
 
 } // namespace Library
 

@@ -124,6 +124,12 @@ NORVANEASSETS_API IResolver* KEL_CDECL SetResolver(IResolver* resolver);
 /// How often the calling thread asked the manager for itself.
 NORVANEASSETS_API int KEL_CDECL ManagerRequests();
 
+/// Why the built-in resolver's latest answer on the calling thread was false
+/// because a call failed ("realpath: Input/output error"); empty when that
+/// answer was true, or false for a value that names nothing inside the root.
+/// Never null; valid until the thread resolves again.
+NORVANEASSETS_API const char* KEL_CDECL LastResolveFailure();
+
 } // namespace Library
 
 } // namespace assets

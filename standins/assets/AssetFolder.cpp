@@ -12,7 +12,10 @@
 #include <thread>
 #include <tuple>
 
+#include "KelSorn/os/Interrupted.h"
 #include "standins/files/FileReading.h"
+#include "KelSorn/os/SystemError.h"
+#include "standins/files/UninterruptedFs.h"
 
 #if !defined(_WIN32)
 #include <dirent.h>
@@ -180,9 +183,12 @@ public:
     {
         Reading reading;
         std::string bytes;
+        Kel::Native::SystemError error;
         const FileFault fault =
-            Kel::Native::ReadRegularFileBelow(mRoot, mRoot + "/" + file, kMaxDescriptionBytes, bytes);
-        if (fault != FileFault::None)
+            Kel::Native::ReadRegularFileBelow(mRoot, mRoot + "/" + file, kMaxDescriptionBytes, bytes, &error);
+        if (fault == FileFault::Unreadable && error.call)
+            reading.findings.push_back({0, std::string(FaultText(fault)) + ": " + Kel::Native::Describe(error)});
+        else if (fault != FileFault::None)
             reading.findings.push_back({0, FaultText(fault)});
         else
             reading.asset = Parse(file, bytes, textureOnly, reading.findings);
@@ -295,7 +301,11 @@ private:
         std::string file;
         if (!GetIAssetLibraryManager()->GetResolver()->Resolve(UTF8String(value.c_str()), resolved) ||
             !Kel::Native::LiesBelow(mRoot, resolved.string(), &file)) {
-            findings.push_back({line, "texture '" + Escaped(value) + "' is not a path inside the library"});
+            // A resolver that could not look at the path says so; it names nothing else then.
+            const std::string failure = LastResolveFailure();
+            findings.push_back({line, "texture '" + Escaped(value) + "' " +
+                                          (failure.empty() ? "is not a path inside the library"
+                                                           : "cannot be resolved: " + failure)});
             return nullptr;
         }
         TextureReading* texture = nullptr;
@@ -397,18 +407,18 @@ struct Folder {
         const fs::file_type type = fs::symlink_status(fs::u8path(path), failure).type();
         if (!failure && type == fs::file_type::directory)
             return true;
-        fault = failure ? "folder cannot be listed" : std::string();
+        fault = failure ? "folder cannot be listed: " + failure.message() : std::string();
         return false;
     }
 };
 
-bool OpenRoot(const std::string& root, Folder& folder)
+bool OpenRoot(const std::string& root, Folder& folder, std::string&)
 {
     folder.path = root;
     return true;
 }
 
-bool ListFolder(Folder& folder, bool recursive, std::vector<Entry>& entries)
+bool ListFolder(Folder& folder, bool recursive, std::vector<Entry>& entries, std::string& why)
 {
     std::error_code failure;
     fs::directory_iterator entry(fs::u8path(folder.path), failure), end;
@@ -417,15 +427,23 @@ bool ListFolder(Folder& folder, bool recursive, std::vector<Entry>& entries)
         if (recursive || IsDescriptionName(name))
             entries.push_back({std::move(name), EntryType::Unknown});
     }
+    if (failure)
+        why = failure.message();
     return !failure;
 }
 
-EntryType TypeOf(const Folder& folder, const std::string& name, std::error_code& failure)
+EntryType TypeOf(const Folder& folder, const std::string& name, std::string& why)
 {
+    std::error_code failure;
     const fs::file_type type = fs::symlink_status(fs::u8path(folder.path + "/" + name), failure).type();
+    if (failure)
+        why = failure.message();
     return type == fs::file_type::directory ? EntryType::Folder : EntryType::Other;
 }
 #else
+// "open: Input/output error" for the call that just failed.
+std::string Failed(const char* call) { return Kel::Native::Describe({call, errno}); }
+
 // A folder being listed, held open: its subfolders are opened relative to it,
 // never by a path walked again, so a name swapped for a link after the
 // listing cannot lead out of the library. Which folder it is (device and
@@ -442,12 +460,21 @@ public:
     Folder& operator=(const Folder&) = delete;
 
     int Descriptor() const { return mDescriptor; }
-    /// Takes fd (closed with this); false when it is no open folder.
-    bool Take(int fd)
+    /// Takes fd (closed with this), which the call opener answered; false when
+    /// it is no open folder, with why saying which call failed, if one did.
+    bool Take(int fd, const char* opener, std::string& why)
     {
         mDescriptor = fd;
+        if (fd < 0) {
+            why = Failed(opener);
+            return false;
+        }
         struct stat status {};
-        if (fd < 0 || fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))
+        if (Kel::Native::Uninterrupted([&] { return fstat(fd, &status); }) != 0) {
+            why = Failed("fstat");
+            return false;
+        }
+        if (!S_ISDIR(status.st_mode))
             return false;
         identity = {status.st_dev, status.st_ino};
         return true;
@@ -455,9 +482,14 @@ public:
     // False with fault empty when name is no folder now (a link, a file).
     bool Open(const Folder& parent, const std::string& name, std::string& fault)
     {
-        if (Take(openat(parent.Descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)))
+        const int fd = Kel::Native::Uninterrupted([&] {
+            return openat(parent.Descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        });
+        const bool noFolder = fd < 0 && (errno == ELOOP || errno == ENOTDIR);
+        std::string why;
+        if (Take(fd, "openat", why))
             return true;
-        fault = errno == ELOOP || errno == ENOTDIR ? std::string() : "folder cannot be listed";
+        fault = noFolder ? std::string() : "folder cannot be listed" + (why.empty() ? std::string() : ": " + why);
         return false;
     }
 
@@ -467,24 +499,32 @@ private:
     int mDescriptor = -1;
 };
 
-bool OpenRoot(const std::string& root, Folder& folder)
+bool OpenRoot(const std::string& root, Folder& folder, std::string& why)
 {
-    return folder.Take(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = Kel::Native::Uninterrupted([&] { return open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    return folder.Take(fd, "open", why);
 }
 
-// The listing reads a duplicate of the folder's descriptor, which closedir closes.
-bool ListFolder(const Folder& folder, bool recursive, std::vector<Entry>& entries)
+// The listing reads a duplicate of the folder's descriptor, which closedir
+// closes; false with why saying which call failed.
+bool ListFolder(const Folder& folder, bool recursive, std::vector<Entry>& entries, std::string& why)
 {
-    const int copy = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(copy < 0 ? nullptr : fdopendir(copy), closedir);
+    using Kel::Native::Uninterrupted;
+    const int copy = Uninterrupted([&] { return fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0); });
+    if (copy < 0) {
+        why = Failed("fcntl");
+        return false;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(Uninterrupted([copy] { return fdopendir(copy); }), closedir);
     if (!listing) {
-        if (copy >= 0)
-            close(copy);
+        why = Failed("fdopendir");
+        close(copy);
         return false;
     }
     for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(listing.get());
+        const dirent* entry = Uninterrupted([&] { return readdir(listing.get()); });
+        if (!entry && errno != 0)
+            why = Failed("readdir");
         if (!entry)
             return errno == 0;
         std::string name = entry->d_name;
@@ -497,21 +537,23 @@ bool ListFolder(const Folder& folder, bool recursive, std::vector<Entry>& entrie
     }
 }
 
-EntryType TypeOf(const Folder& folder, const std::string& name, std::error_code& failure)
+EntryType TypeOf(const Folder& folder, const std::string& name, std::string& why)
 {
     struct stat status {};
-    if (fstatat(folder.Descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        failure = std::error_code(errno, std::generic_category());
+    if (Kel::Native::Uninterrupted(
+            [&] { return fstatat(folder.Descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) != 0)
+        why = Failed("fstatat");
     return S_ISDIR(status.st_mode) ? EntryType::Folder : EntryType::Other;
 }
 #endif
 
 // The descriptions below the root, relative to it; false when the root itself
-// cannot be listed. Entries whose type the listing did not tell are looked at
-// (never through a link) on threads threads. Each folder is read once: one
-// met again (a loop, a second mount) is a fault of its own.
+// cannot be listed, with why saying which call failed, if one did. Entries
+// whose type the listing did not tell are looked at (never through a link) on
+// threads threads. Each folder is read once: one met again (a loop, a second
+// mount) is a fault of its own.
 bool ListDescriptions(const std::string& root, bool recursive, unsigned threads, std::vector<std::string>& files,
-                      std::vector<Problem>& problems, unsigned& threadsShort)
+                      std::vector<Problem>& problems, unsigned& threadsShort, std::string& why)
 {
     struct Pending {
         std::string path; // relative to the root; empty for the root
@@ -530,14 +572,14 @@ bool ListDescriptions(const std::string& root, bool recursive, unsigned threads,
         };
         auto open = std::make_shared<Folder>();
         if (!folder.parent) {
-            if (!OpenRoot(root, *open))
+            if (!OpenRoot(root, *open, why))
                 return false;
         } else {
-            std::string why;
+            std::string opened;
             const std::size_t slash = folder.path.rfind('/');
-            if (!open->Open(*folder.parent, folder.path.substr(slash == std::string::npos ? 0 : slash + 1), why)) {
-                if (!why.empty())
-                    fault(why);
+            if (!open->Open(*folder.parent, folder.path.substr(slash == std::string::npos ? 0 : slash + 1), opened)) {
+                if (!opened.empty())
+                    fault(opened);
                 continue;
             }
         }
@@ -548,9 +590,10 @@ bool ListDescriptions(const std::string& root, bool recursive, unsigned threads,
         }
 #endif
         std::vector<Entry> entries;
-        bool failed = !ListFolder(*open, recursive, entries);
+        std::string listed;
+        bool failed = !ListFolder(*open, recursive, entries, listed);
         // What the listing did not tell is asked of each entry itself, on the reading threads.
-        std::vector<std::error_code> faults(entries.size());
+        std::vector<std::string> faults(entries.size());
         std::vector<std::size_t> untold;
         for (std::size_t index = 0; index < entries.size(); ++index)
             if (entries[index].type == EntryType::Unknown)
@@ -561,9 +604,11 @@ bool ListDescriptions(const std::string& root, bool recursive, unsigned threads,
         }));
         const std::string prefix = folder.path.empty() ? std::string() : folder.path + "/";
         for (std::size_t index = 0; !failed && index < entries.size(); ++index) {
-            failed = static_cast<bool>(faults[index]);
-            if (failed)
+            failed = !faults[index].empty();
+            if (failed) {
+                listed = faults[index];
                 break;
+            }
             const std::string& name = entries[index].name;
             if (entries[index].type == EntryType::Folder) {
                 if (recursive && folder.depth < kMaxDepth)
@@ -576,9 +621,11 @@ bool ListDescriptions(const std::string& root, bool recursive, unsigned threads,
             }
         }
         if (failed) {
-            if (!folder.parent)
+            if (!folder.parent) {
+                why = listed;
                 return false;
-            fault("folder cannot be listed");
+            }
+            fault("folder cannot be listed" + (listed.empty() ? std::string() : ": " + listed));
         }
     }
     // Folder by folder, so '/' sorts before every other byte ("a/b" before
@@ -593,14 +640,29 @@ bool ListDescriptions(const std::string& root, bool recursive, unsigned threads,
 }
 
 // The folder as the OS resolves it now, once: every later check and open starts
-// from this form. Empty when it is no folder.
-std::string RootOf(const std::string& folder)
+// from this form. Empty when it is no folder, or when a call that would tell
+// failed, with error saying which.
+std::string RootOf(const std::string& folder, std::string& error)
 {
     std::string root;
-    std::error_code failure;
-    if (Kel::Native::ResolvePath(folder, root) != FileFault::None ||
-        !fs::is_directory(fs::u8path(root), failure))
+    Kel::Native::SystemError failed;
+    const FileFault fault = Kel::Native::ResolvePath(folder, root, &failed);
+    if (failed.call) {
+        error = "asset library folder '" + folder + "' cannot be resolved: " + Kel::Native::Describe(failed);
         return std::string();
+    }
+    std::error_code failure;
+    const bool isFolder = fault == FileFault::None && Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) {
+        return fs::is_directory(fs::u8path(root), e);
+    });
+    if (failure && failure != std::errc::no_such_file_or_directory && failure != std::errc::not_a_directory) {
+        error = "asset library folder '" + folder + "' cannot be looked at: " + failure.message();
+        return std::string();
+    }
+    if (!isFolder) {
+        error = "no asset library folder '" + folder + "'";
+        return std::string();
+    }
     return root;
 }
 
@@ -611,16 +673,17 @@ bool OpenInto(const UTF8String& folderText, const OpenSettings& settings, Librar
 {
     const std::string folder = folderText.string();
     try {
-        const std::string root = RootOf(folder);
+        std::string why;
+        const std::string root = RootOf(folder, why);
         if (root.empty()) {
-            error = "no asset library folder '" + folder + "'";
+            error = why;
             return false;
         }
         std::vector<std::string> files;
         std::vector<Problem> found;
         unsigned threadsShort = 0;
-        if (!ListDescriptions(root, settings.recursive, settings.threads, files, found, threadsShort)) {
-            error = "asset library folder '" + folder + "' cannot be listed";
+        if (!ListDescriptions(root, settings.recursive, settings.threads, files, found, threadsShort, why)) {
+            error = "asset library folder '" + folder + "' cannot be listed" + (why.empty() ? "" : ": " + why);
             return false;
         }
         SetRoot(root);

@@ -45,9 +45,10 @@ KELDEVICES_API IPluginHandler* KEL_CDECL SetPluginHandler(IPluginHandler* handle
 /// The built-in handler, for handlers that wrap it.
 KELDEVICES_API IPluginHandler* KEL_CDECL BuiltInPluginHandler();
 
-/// The built-in handler's reason for its latest failed load (the loader's own
-/// text: dlerror, the system's message for GetLastError); empty when no load
-/// has failed or no file of that name was found.
+/// Why the built-in handler's latest load on the calling thread failed (the
+/// loader's own text: dlerror, the system's message for GetLastError; or the
+/// call that failed before the loader was asked); empty when that load
+/// succeeded or found no file of that name in any folder.
 KELDEVICES_API UTF8String KEL_CDECL LastPluginLoadFailure();
 
 /// Whether the plug-in of that UTF-8 path is loaded in this process.

@@ -1,6 +1,7 @@
 #include "KelSorn/platform/devices/PluginHandler.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,8 +26,11 @@ bool IsBareFileName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
-std::mutex gFailureMutex; // guards gFailure
-std::string gFailure;
+// Per thread: why the thread's latest load failed (Sys::LastPluginLoadFailure),
+// cut to its size. A thread's own, so that what a thread is told is what its
+// load came to; plain bytes, which a thread's end need not free (mingw-w64
+// never destroys a DLL's thread_local objects).
+thread_local char tFailure[1024];
 
 std::mutex gFoldersMutex; // guards gFolders and gFoldersSet
 std::vector<std::string> gFolders;
@@ -45,15 +49,14 @@ std::vector<std::string> SearchedFolders()
 }
 
 // Loads path, keeping the loader's reason when it fails; isFile tells whether
-// path names a regular file at all.
+// path names a regular file at all (or one that could not be looked at: the
+// reason then says why).
 PluginHandle Open(const std::string& path, bool& isFile)
 {
     std::string reason;
     void* const library = Native::OpenLibrary(path, &reason, &isFile);
-    if (!library && isFile) {
-        std::lock_guard<std::mutex> lock(gFailureMutex);
-        gFailure = reason;
-    }
+    if (!library && isFile)
+        std::snprintf(tFailure, sizeof tFailure, "%s", reason.c_str());
     return library;
 }
 
@@ -61,13 +64,15 @@ class BuiltInHandler final : public IPluginHandler {
 public:
     PluginHandle LoadPlugin(const Objects::UString* fileName) override
     {
+        tFailure[0] = '\0';
         if (!fileName)
             return nullptr;
         try {
             std::string name;
             if (!Native::Narrow(fileName->Text(), name) || !IsBareFileName(name))
                 return nullptr;
-            // The first folder that has the file decides.
+            // The first folder that has the file decides, and so does one that
+            // could not be looked at: a later folder's file would stand in for it.
             for (const std::string& folder : SearchedFolders()) {
                 bool isFile = false;
                 void* const library = Open(folder + Native::kSeparator + name, isFile);
@@ -114,11 +119,7 @@ std::size_t PluginFolders(UTF8String* folders, std::size_t capacity)
     return searched.size();
 }
 
-UTF8String LastPluginLoadFailure()
-{
-    std::lock_guard<std::mutex> lock(gFailureMutex);
-    return UTF8String(gFailure);
-}
+UTF8String LastPluginLoadFailure() { return UTF8String(tFailure); }
 
 bool IsPluginLoaded(const UTF8String& path) { return Native::IsLibraryLoaded(path.string()); }
 

@@ -37,14 +37,14 @@ private:
 
 } // namespace
 
-FileFault ReadOpened(const RegularFile& file, std::size_t maxBytes, std::string& bytes)
+FileFault ReadOpened(const RegularFile& file, std::size_t maxBytes, std::string& bytes, SystemError* error)
 {
     if (file.Size() > maxBytes)
         return FileFault::TooLarge;
     bytes.clear();
     bytes.reserve(static_cast<std::size_t>(file.Size()));
     StringSink sink(bytes);
-    const FileFault fault = file.Read(maxBytes, sink);
+    const FileFault fault = file.Read(maxBytes, sink, error);
     if (sink.OutOfMemory())
         throw std::bad_alloc();
     return fault;
@@ -90,20 +90,20 @@ bool LiesPlainlyBelow(const std::string& root, const std::string& path)
 }
 
 FileFault ReadRegularFileBelow(const std::string& root, const std::string& path, std::size_t maxBytes,
-                               std::string& bytes)
+                               std::string& bytes, SystemError* error)
 {
     // Most files are read as named, with no link on the way: where the OS
     // tells the name of what was opened, that proves it lies below root,
-    // without resolving first.
+    // without resolving first. Whatever stops that read is read again below.
     if (LiesPlainlyBelow(root, path) && ReadAsResolved(path, maxBytes, bytes))
         return FileFault::None;
     std::string resolved;
-    const FileFault fault = ResolvePath(path, resolved);
+    const FileFault fault = ResolvePath(path, resolved, error);
     if (fault != FileFault::None)
         return fault;
     if (!LiesBelow(root, resolved))
         return resolved == root ? FileFault::NotRegular : FileFault::Outside;
-    return ReadFileFault(resolved.c_str(), maxBytes, bytes, &resolved);
+    return ReadFileFault(resolved.c_str(), maxBytes, bytes, &resolved, error);
 }
 
 } // namespace Native

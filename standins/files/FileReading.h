@@ -17,8 +17,10 @@ namespace Native {
 bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string& bytes);
 
 /// The absolute form of the UTF-8 path with every link followed and no "." or
-/// ".." step, as the OS resolves it now; resolved is only set on success.
-FileFault ResolvePath(const std::string& path, std::string& resolved);
+/// ".." step, as the OS resolves it now; resolved is only set on success, and
+/// error, when given, only when the call failed for another reason than what
+/// the path names.
+FileFault ResolvePath(const std::string& path, std::string& resolved, SystemError* error = nullptr);
 
 /// Whether the resolved path lies below root (resolved as well, never root
 /// itself); sets relative, with '/' between folders, when it does.
@@ -26,9 +28,10 @@ bool LiesBelow(const std::string& root, const std::string& resolved, std::string
 
 /// As ReadRegularFile for a path that must resolve below root (a resolved
 /// folder): nothing outside it is opened, and what was opened is checked to be
-/// the file that was resolved. Throws std::bad_alloc.
+/// the file that was resolved. error, when given, is set to the call that
+/// made it Unreadable, if one did. Throws std::bad_alloc.
 FileFault ReadRegularFileBelow(const std::string& root, const std::string& path, std::size_t maxBytes,
-                               std::string& bytes);
+                               std::string& bytes, SystemError* error = nullptr);
 
 } // namespace Native
 } // namespace Kel

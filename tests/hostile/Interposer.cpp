@@ -6,7 +6,10 @@
 //   SORN_TEST_SWAPPED=NAME       a listing calls the entry NAME a folder,
 //                                whatever it is, as when a folder is swapped
 //                                for a link between listing and opening
-// POSIX only; interposes nothing under a sanitizer, whose runtime comes first.
+//   SORN_TEST_FAULT_...          the file-system and loader calls counted,
+//                                logged and failed at will (FaultInjection.cpp)
+// POSIX only. Under a sanitizer the runtime's own interceptors come first; most
+// of them call on into these (ThreadSanitizer's fstat does not).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -15,6 +18,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/hostile/FaultInjection.h"
 
 namespace {
 
@@ -52,12 +57,16 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 dirent* readdir(DIR* folder)
 {
     static const auto next = Next<dirent* (*)(DIR*)>("readdir");
+    if (SornFault::Fails("readdir", SornFault::OfDescriptor(dirfd(folder))))
+        return nullptr;
     return Swapped(next(folder));
 }
 
 dirent64* readdir64(DIR* folder)
 {
     static const auto next = Next<dirent64* (*)(DIR*)>("readdir64");
+    if (SornFault::Fails("readdir", SornFault::OfDescriptor(dirfd(folder))))
+        return nullptr;
     return Swapped(next(folder));
 }
 

@@ -95,15 +95,22 @@ void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
     try {
         const LibraryLook look = LookAtLibrary(path);
         if (isFile)
-            *isFile = look.isFile;
+            *isFile = look.isFile || look.failed.call;
+        if (look.failed.call) {
+            if (reason)
+                *reason = "cannot be looked at: " + Describe(look.failed);
+            return nullptr;
+        }
         // A library loaded from this very path is answered from the loader's
         // list, which maps nothing of the file again: the file is not read.
         if (look.isFile)
             if (void* const loaded = LoadedFromPath(path))
                 return loaded;
-        if (!LoadSegmentsLieInFile(path, look)) {
+        SystemError unread;
+        if (!LoadSegmentsLieInFile(path, look, &unread)) {
             if (reason)
-                *reason = "not a shared library whose load segments lie inside the file";
+                *reason = unread.call ? "cannot be read: " + Describe(unread)
+                                      : "not a shared library whose load segments lie inside the file";
             return nullptr;
         }
         void* const library = dlopen(path, RTLD_NOW | RTLD_LOCAL);

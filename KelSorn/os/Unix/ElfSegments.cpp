@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "KelSorn/os/Interrupted.h"
 #else
 #include "KelSorn/os/Path.h"
 #endif
@@ -28,16 +30,18 @@ namespace Native {
 namespace {
 
 // Up to size bytes from offset, fewer only at the end of the file; a short
-// read or an interrupted one is read on from where it stopped. -1 on failure.
-ssize_t ReadUpTo(int fd, void* into, std::size_t size, off_t offset) noexcept
+// read or an interrupted one is read on from where it stopped. -1 on failure,
+// noted into error.
+ssize_t ReadUpTo(int fd, void* into, std::size_t size, off_t offset, SystemError* error) noexcept
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = pread(fd, static_cast<char*>(into) + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
+        const ssize_t got = Uninterrupted(
+            [&] { return pread(fd, static_cast<char*>(into) + done, size - done, offset + static_cast<off_t>(done)); });
+        if (got < 0) {
+            Note(error, "pread", errno);
             return -1;
+        }
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);
@@ -45,9 +49,9 @@ ssize_t ReadUpTo(int fd, void* into, std::size_t size, off_t offset) noexcept
     return static_cast<ssize_t>(done);
 }
 
-bool ReadAt(int fd, void* into, std::size_t size, off_t offset) noexcept
+bool ReadAt(int fd, void* into, std::size_t size, off_t offset, SystemError* error) noexcept
 {
-    return ReadUpTo(fd, into, size, offset) == static_cast<ssize_t>(size);
+    return ReadUpTo(fd, into, size, offset, error) == static_cast<ssize_t>(size);
 }
 
 /// Bytes read from the start of a library at once: its ELF header and, in
@@ -77,23 +81,25 @@ LibraryLook LookAtLibrary(const char* path) noexcept
 {
     struct stat status {};
     LibraryLook look;
-    look.isFile = stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    const bool looked = Uninterrupted([&] { return stat(path, &status); }) == 0;
+    if (!looked && errno != ENOENT && errno != ENOTDIR)
+        look.failed = {"stat", errno};
+    look.isFile = looked && S_ISREG(status.st_mode);
     look.size = look.isFile ? static_cast<unsigned long long>(status.st_size) : 0;
     return look;
 }
 
-bool LoadSegmentsLieInFile(const char* path, const LibraryLook& look) noexcept
+bool LoadSegmentsLieInFile(const char* path, const LibraryLook& look, SystemError* error) noexcept
 {
     if (!look.isFile)
         return false;
-    int fd;
-    do
-        fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    const int fd = Uninterrupted([&] { return open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    if (fd < 0) {
+        Note(error, "open", errno);
         return false;
+    }
     unsigned char head[kHeadBytes];
-    const ssize_t got = ReadUpTo(fd, head, sizeof head, 0);
+    const ssize_t got = ReadUpTo(fd, head, sizeof head, 0, error);
     const auto size = static_cast<std::uint64_t>(look.size);
     Elf64_Ehdr header{};
     bool fit = got >= static_cast<ssize_t>(sizeof header);
@@ -113,7 +119,7 @@ bool LoadSegmentsLieInFile(const char* path, const LibraryLook& look) noexcept
         std::size_t count = offset < held ? static_cast<std::size_t>((held - offset) / sizeof(Elf64_Phdr)) : 0;
         const unsigned char* const table = count > 0 ? head + offset : piece;
         count = std::min(count > 0 ? count : sizeof piece / sizeof(Elf64_Phdr), left);
-        fit = (table != piece || ReadAt(fd, piece, count * sizeof(Elf64_Phdr), static_cast<off_t>(offset))) &&
+        fit = (table != piece || ReadAt(fd, piece, count * sizeof(Elf64_Phdr), static_cast<off_t>(offset), error)) &&
               SegmentsFit(table, count, size);
         offset += count * sizeof(Elf64_Phdr);
         left -= count;
@@ -131,7 +137,7 @@ LibraryLook LookAtLibrary(const char* path) noexcept
     return look;
 }
 
-bool LoadSegmentsLieInFile(const char*, const LibraryLook& look) noexcept { return look.isFile; }
+bool LoadSegmentsLieInFile(const char*, const LibraryLook& look, SystemError*) noexcept { return look.isFile; }
 
 #endif
 

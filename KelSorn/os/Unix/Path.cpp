@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "KelSorn/os/Interrupted.h"
 
 namespace Kel {
 namespace Native {
@@ -17,7 +20,7 @@ bool IsAbsolutePath(std::string_view path) noexcept { return !path.empty() && pa
 bool IsRegularFile(const std::string& path) noexcept
 {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return Uninterrupted([&] { return stat(path.c_str(), &status); }) == 0 && S_ISREG(status.st_mode);
 }
 
 bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
@@ -32,11 +35,13 @@ bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
 #if defined(__linux__)
 
 // The kernel names the executable in procfs, links resolved.
-std::string ExecutablePath()
+std::string ExecutablePath(SystemError* error)
 {
     std::vector<char> buffer(256);
     for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        const ssize_t length = Uninterrupted([&] { return readlink("/proc/self/exe", buffer.data(), buffer.size()); });
+        if (length < 0)
+            Note(error, "readlink /proc/self/exe", errno);
         if (length <= 0)
             return std::string();
         if (static_cast<std::size_t>(length) < buffer.size())
@@ -49,7 +54,7 @@ std::string ExecutablePath()
 
 // Elsewhere the executable's path is not told: argv[0] and dladdr give the
 // name it was started by, which need not be a path.
-std::string ExecutablePath() { return std::string(); }
+std::string ExecutablePath(SystemError*) { return std::string(); }
 
 #endif
 

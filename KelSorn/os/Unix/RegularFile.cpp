@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "KelSorn/os/Interrupted.h"
 #include "KelSorn/os/RegularFilePart.h"
 
 namespace Kel {
@@ -15,7 +16,9 @@ namespace Native {
 
 namespace {
 
-FileFault StatFault()
+// What errno says of a call that failed on a name; a failure that is not
+// about the name (an I/O error, no memory, no descriptor left) is noted.
+FileFault StatFault(const char* call = nullptr, SystemError* error = nullptr)
 {
     switch (errno) {
     case ENOENT:
@@ -24,6 +27,7 @@ FileFault StatFault()
     case ELOOP:
         return FileFault::Loop;
     default:
+        Note(error, call, errno);
         return FileFault::Unreadable;
     }
 }
@@ -45,39 +49,39 @@ FileStamp StampOf(const struct stat& status)
     return stamp;
 }
 
-// pread from the start of the open file, a call at a time, EINTR retried.
+// pread from the start of the open file, a call at a time, EINTR retried; a
+// failure is noted into error.
 class PositionalRead {
 public:
-    explicit PositionalRead(int fd) noexcept : mFd(fd) {}
+    PositionalRead(int fd, SystemError* error) noexcept : mFd(fd), mError(error) {}
     std::ptrdiff_t operator()(char* into, std::size_t count) noexcept
     {
-        for (;;) {
-            const ssize_t got = ::pread(mFd, into, count, mOffset);
-            if (got >= 0) {
-                mOffset += got;
-                return got;
-            }
-            if (errno != EINTR)
-                return got;
-        }
+        const ssize_t got = Uninterrupted([&] { return ::pread(mFd, into, count, mOffset); });
+        if (got > 0)
+            mOffset += got;
+        else if (got < 0)
+            Note(mError, "pread", errno);
+        return got;
     }
 
 private:
     int mFd;
+    SystemError* mError;
     off_t mOffset = 0;
 };
 
 } // namespace
 
-FileFault RegularFile::Look(const char* path, FileLinks links, FileStamp& stamp) noexcept
+FileFault RegularFile::Look(const char* path, FileLinks links, FileStamp& stamp, SystemError* error) noexcept
 {
     if (!path || !*path)
         return FileFault::Missing;
     // Looked at before it is opened: opening a device can act on it. Only a
     // regular file passes.
     struct stat status;
-    if ((links == FileLinks::Follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
-        return StatFault();
+    const bool follow = links == FileLinks::Follow;
+    if (Uninterrupted([&] { return follow ? ::stat(path, &status) : ::lstat(path, &status); }) != 0)
+        return StatFault(follow ? "stat" : "lstat", error);
     if (!S_ISREG(status.st_mode) || status.st_size < 0)
         return FileFault::NotRegular;
     stamp = StampOf(status);
@@ -87,7 +91,7 @@ FileFault RegularFile::Look(const char* path, FileLinks links, FileStamp& stamp)
 RegularFile::RegularFile(const char* path, std::size_t maxBytes)
 {
     FileStamp looked;
-    const FileFault fault = Look(path, FileLinks::Follow, looked);
+    const FileFault fault = Look(path, FileLinks::Follow, looked, &mFailed);
     if (fault != FileFault::None)
         mFault = fault;
     else
@@ -102,16 +106,21 @@ RegularFile::RegularFile(const char* path, const FileStamp& looked, std::size_t 
     }
     const bool follow = links == FileLinks::Follow;
     // Non-blocking, so a FIFO swapped in after the look cannot hold the open.
-    int fd;
-    do
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
-    while (fd < 0 && errno == EINTR);
+    const int fd = Uninterrupted(
+        [&] { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW)); });
     if (fd < 0) {
-        mFault = StatFault();
+        mFault = StatFault("open", &mFailed);
         return;
     }
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+    // A look at what was opened that fails says nothing of what it is.
+    if (Uninterrupted([&] { return ::fstat(fd, &opened); }) != 0) {
+        Note(&mFailed, "fstat", errno);
+        ::close(fd);
+        mFault = FileFault::Unreadable;
+        return;
+    }
+    if (!S_ISREG(opened.st_mode) ||
         static_cast<std::uint64_t>(opened.st_dev) != looked.device ||
         static_cast<std::uint64_t>(opened.st_ino) != looked.inode || opened.st_size < 0) {
         ::close(fd);
@@ -124,19 +133,21 @@ RegularFile::RegularFile(const char* path, const FileStamp& looked, std::size_t 
     mFault = FileFault::None;
 }
 
-FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink) const noexcept
+FileFault RegularFile::Read(std::size_t maxBytes, ByteSink& sink, SystemError* error) const noexcept
 {
     if (!IsOpen())
         return mFault;
-    return ForEachChunk(mSize, maxBytes, PositionalRead(static_cast<int>(mHandle)), sink);
+    return ForEachChunk(mSize, maxBytes, PositionalRead(static_cast<int>(mHandle), error), sink);
 }
 
+// Closes once, whatever close answers (Interrupted.h).
 void RegularFile::Close() noexcept
 {
     if (IsOpen())
         ::close(static_cast<int>(mHandle));
     mHandle = -1;
     mFault = FileFault::Missing;
+    mFailed = SystemError();
 }
 
 FileFault RegularFile::LastFault() noexcept { return StatFault(); }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "KelSorn/os/Path.h"
 #include "KelSorn/os/Unicode.h"
 #include "KelSorn/os/Windows/WidePath.h"
 
@@ -24,7 +23,8 @@ bool LoaderPath(const std::string& path, std::wstring& wide)
     return true;
 }
 
-// The system's text for an error code, without its closing line break.
+// The system's text for an error code, without its closing line break; the
+// code alone when FormatMessageW fails (it answers 0 and allocates nothing).
 std::string SystemMessage(DWORD code)
 {
     wchar_t* text = nullptr;
@@ -40,15 +40,32 @@ std::string SystemMessage(DWORD code)
     return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
 }
 
+// Whether path may name a regular file: it does, or it could not be looked at
+// (GetFileAttributesW failed for another reason than that nothing is there),
+// which nothing tells from one that is there.
+bool MayBeRegularFile(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const DWORD code = GetLastError();
+    return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_INVALID_NAME;
+}
+
 } // namespace
 
+// LoadLibraryExW answers null with the reason in GetLastError, which is read
+// before SetErrorMode (which cannot fail) could change it. Whether path names
+// a file is told by the load itself when it loads, else by a look after it,
+// which counts a path it could not look at as one (the reason says why the
+// load failed).
 void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
 {
     try {
         if (!path)
             path = "";
         if (isFile)
-            *isFile = IsRegularFile(path);
+            *isFile = false;
         std::wstring wide;
         if (!LoaderPath(path, wide) || wide.empty()) {
             if (reason)
@@ -62,6 +79,8 @@ void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
                                         LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
         const DWORD code = module ? 0 : GetLastError();
         SetErrorMode(previous);
+        if (isFile)
+            *isFile = module || MayBeRegularFile(wide);
         if (!module && reason)
             *reason = SystemMessage(code);
         return module;
@@ -70,6 +89,8 @@ void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
     }
 }
 
+// GetModuleHandleExW answers false when no module of that name is loaded, or
+// when it fails: either way none is answered, and the caller loads from its folder.
 void* FindLoadedLibrary(const char* fileName) noexcept
 {
     try {
@@ -85,6 +106,7 @@ void* FindLoadedLibrary(const char* fileName) noexcept
     }
 }
 
+// GetProcAddress answers null when the name is not exported (or it fails).
 void* FindSymbol(void* library, const char* name) noexcept
 {
     if (!library || !name)
@@ -92,6 +114,7 @@ void* FindSymbol(void* library, const char* name) noexcept
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+// GetModuleHandleExW answers false when that path is not loaded, or it fails.
 bool IsLibraryLoaded(const std::string& path) noexcept
 {
     try {

@@ -16,13 +16,15 @@ namespace {
 
 // The UTF-8 path of the loaded module (the executable when null); empty when
 // it cannot be told.
-std::string ModuleFileName(HMODULE module)
+std::string ModuleFileName(HMODULE module, SystemError* error = nullptr)
 {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
+        if (length == 0) {
+            Note(error, "GetModuleFileNameW", static_cast<int>(GetLastError()));
             return std::string();
+        }
         if (length < buffer.size()) {
             std::string path;
             return Narrow(std::wstring_view(buffer.data(), length), path) ? path : std::string();
@@ -50,6 +52,8 @@ bool IsAbsolutePath(std::string_view path) noexcept
     return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
 }
 
+// GetFileAttributesW answers INVALID_FILE_ATTRIBUTES when it fails, for any
+// reason: a path that cannot be looked at reads as no regular file.
 bool IsRegularFile(const std::string& path) noexcept
 {
     try {
@@ -63,6 +67,8 @@ bool IsRegularFile(const std::string& path) noexcept
     }
 }
 
+// GetModuleHandleExW answers false when no loaded module holds address (or it
+// fails): the folder cannot be told then.
 bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
 {
     HMODULE module = nullptr;
@@ -78,7 +84,7 @@ bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
     }
 }
 
-std::string ExecutablePath() { return ModuleFileName(nullptr); }
+std::string ExecutablePath(SystemError* error) { return ModuleFileName(nullptr, error); }
 
 } // namespace Native
 } // namespace Kel
