@@ -40,10 +40,6 @@
 #include <valgrind/valgrind.h>
 #endif
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
