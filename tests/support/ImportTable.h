@@ -8,10 +8,10 @@
 
 namespace SornTest {
 
-/// Points module's import of function from library (from any DLL when library
-/// is null) at replacement; answers what it pointed at, null when module does
-/// not import it.
-inline void* PatchImport(HMODULE module, const char* library, const char* function, void* replacement)
+/// The slot of module's import table through which it calls function of
+/// library (of any DLL when library is null); null when it imports no such
+/// function.
+inline ULONG_PTR* ImportSlot(HMODULE module, const char* library, const char* function)
 {
     auto* const base = reinterpret_cast<BYTE*>(module);
     const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -28,17 +28,27 @@ inline void* PatchImport(HMODULE module, const char* library, const char* functi
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
                 continue;
             const auto* const byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0)
-                continue;
-            DWORD protection = 0;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-            void* const original = reinterpret_cast<void*>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-            return original;
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0)
+                return &slots->u1.Function;
         }
     }
     return nullptr;
+}
+
+/// Points module's import of function from library (from any DLL when library
+/// is null) at replacement; answers what it pointed at, null when module does
+/// not import it.
+inline void* PatchImport(HMODULE module, const char* library, const char* function, void* replacement)
+{
+    ULONG_PTR* const slot = ImportSlot(module, library, function);
+    if (!slot)
+        return nullptr;
+    DWORD protection = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    void* const original = reinterpret_cast<void*>(*slot);
+    *slot = reinterpret_cast<ULONG_PTR>(replacement);
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return original;
 }
 
 } // namespace SornTest
