@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "KelSorn/os/ByteSink.h"
+#include "KelSorn/os/Scratch.h"
 #include "KelSorn/os/SystemError.h"
 
 namespace Kel {
@@ -57,7 +59,7 @@ public:
     RegularFile() noexcept = default;
     /// Opens the regular file at the UTF-8 path, links followed; Fault() tells
     /// why not when it does not. Throws std::bad_alloc on Windows only, where
-    /// the path's wide form takes memory.
+    /// a long path's wide form takes scratch memory (Scratch.h).
     RegularFile(const char* path, std::size_t maxBytes);
     ~RegularFile() { Close(); }
     RegularFile(RegularFile&& other) noexcept { Take(other); }
@@ -103,7 +105,7 @@ public:
     /// acts on: the device namespace (\\.\..., \\?\GLOBALROOT\..., raw volumes;
     /// device names such as NUL or COM1.xml in any folder come back in it) and
     /// the pipe and mailslot shares. Throws std::bad_alloc.
-    static std::wstring OpenableForm(const std::string& path);
+    static ScratchWide OpenableForm(std::string_view path);
 #else
     /// Looks at path, links followed unless links is Refuse, without opening
     /// it; stamp is set, to what the look saw, only when it names a regular

@@ -1,6 +1,7 @@
 #include "KelSorn/os/Unicode.h"
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace Kel {
@@ -45,7 +46,8 @@ bool DecodeUtf8(std::string_view text, std::size_t& at, char32_t& code)
     return true;
 }
 
-void EncodeUtf8(char32_t code, std::string& out)
+template <class Out>
+void EncodeUtf8(char32_t code, Out& out)
 {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -79,8 +81,8 @@ bool DecodeWide(std::basic_string_view<Unit> text, std::size_t& at, char32_t& co
     return true;
 }
 
-template <class Unit>
-void EncodeWide(char32_t code, std::basic_string<Unit>& out)
+template <class Unit, class Out>
+void EncodeWide(char32_t code, Out& out)
 {
     if (sizeof(Unit) == 2 && code >= 0x10000) {
         out += static_cast<Unit>(0xD800 + ((code - 0x10000) >> 10));
@@ -92,11 +94,14 @@ void EncodeWide(char32_t code, std::basic_string<Unit>& out)
 
 // Converts text code point by code point into the other form; into is set
 // only when every code point decoded.
-template <class From, class To, class Decode, class Encode>
-bool Convert(std::basic_string_view<From> text, std::basic_string<To>& into, Decode decode, Encode encode)
+template <class From, class Into, class Decode, class Encode>
+bool Convert(std::basic_string_view<From> text, Into& into, Decode decode, Encode encode)
 {
-    std::basic_string<To> out;
-    out.reserve(text.size());
+    Into out;
+    // Room for the longest result at once; a scratch string instead fills the
+    // room it holds inline first, which the result may well fit.
+    if constexpr (std::is_same_v<Into, std::basic_string<typename Into::value_type>>)
+        out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         char32_t code = 0;
         if (!decode(text, at, code))
@@ -107,16 +112,16 @@ bool Convert(std::basic_string_view<From> text, std::basic_string<To>& into, Dec
     return true;
 }
 
-template <class Unit>
-bool WidenInto(std::string_view text, std::basic_string<Unit>& wide)
+template <class Wide>
+bool WidenInto(std::string_view text, Wide& wide)
 {
-    return Convert(text, wide, DecodeUtf8, EncodeWide<Unit>);
+    return Convert(text, wide, DecodeUtf8, EncodeWide<typename Wide::value_type, Wide>);
 }
 
-template <class Unit>
-bool NarrowInto(std::basic_string_view<Unit> text, std::string& narrow)
+template <class Unit, class Narrow>
+bool NarrowInto(std::basic_string_view<Unit> text, Narrow& narrow)
 {
-    return Convert(text, narrow, DecodeWide<Unit>, EncodeUtf8);
+    return Convert(text, narrow, DecodeWide<Unit>, EncodeUtf8<Narrow>);
 }
 
 } // namespace
@@ -128,6 +133,10 @@ bool Widen(std::string_view text, std::u16string& wide) { return WidenInto(text,
 bool Narrow(std::wstring_view text, std::string& narrow) { return NarrowInto(text, narrow); }
 
 bool Narrow(std::u16string_view text, std::string& narrow) { return NarrowInto(text, narrow); }
+
+bool Widen(std::string_view text, ScratchWide& wide) { return WidenInto(text, wide); }
+
+bool Narrow(std::wstring_view text, ScratchText& narrow) { return NarrowInto(text, narrow); }
 
 } // namespace Native
 } // namespace Kel

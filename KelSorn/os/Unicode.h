@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "KelSorn/os/Scratch.h"
+
 namespace Kel {
 namespace Native {
 
@@ -22,6 +24,10 @@ bool Widen(std::string_view text, std::u16string& wide);
 bool Narrow(std::wstring_view text, std::string& narrow);
 /// The UTF-8 form of UTF-16 text, likewise.
 bool Narrow(std::u16string_view text, std::string& narrow);
+/// The wide form into the OS layer's scratch memory, likewise.
+bool Widen(std::string_view text, ScratchWide& wide);
+/// The UTF-8 form into the OS layer's scratch memory, likewise.
+bool Narrow(std::wstring_view text, ScratchText& narrow);
 
 } // namespace Native
 } // namespace Kel

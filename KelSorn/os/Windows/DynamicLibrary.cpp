@@ -15,7 +15,7 @@ namespace {
 
 // A UTF-8 path as UTF-16 with backslashes only: the loader's search flags want
 // fully qualified paths in that form, and hosts may write forward slashes.
-bool LoaderPath(const std::string& path, std::wstring& wide)
+bool LoaderPath(std::string_view path, ScratchWide& wide)
 {
     if (!WidePath(path, wide))
         return false;
@@ -43,7 +43,7 @@ std::string SystemMessage(DWORD code)
 // Whether path may name a regular file: it does, or it could not be looked at
 // (GetFileAttributesW failed for another reason than that nothing is there),
 // which nothing tells from one that is there.
-bool MayBeRegularFile(const std::wstring& path)
+bool MayBeRegularFile(const ScratchWide& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
@@ -66,7 +66,7 @@ void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
             path = "";
         if (isFile)
             *isFile = false;
-        std::wstring wide;
+        ScratchWide wide;
         if (!LoaderPath(path, wide) || wide.empty()) {
             if (reason)
                 *reason = "the path cannot be converted to UTF-16";
@@ -94,7 +94,7 @@ void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
 void* FindLoadedLibrary(const char* fileName) noexcept
 {
     try {
-        std::wstring wide;
+        ScratchWide wide;
         if (!fileName || !*fileName || std::strpbrk(fileName, "\\/:") || !WidePath(fileName, wide))
             return nullptr;
         // A bare name is matched against the loaded modules' base names only;
@@ -118,7 +118,7 @@ void* FindSymbol(void* library, const char* name) noexcept
 bool IsLibraryLoaded(const std::string& path) noexcept
 {
     try {
-        std::wstring wide;
+        ScratchWide wide;
         HMODULE module = nullptr;
         return LoaderPath(path, wide) &&
                GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, wide.c_str(), &module) && module;

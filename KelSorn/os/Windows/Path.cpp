@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "KelSorn/os/Unicode.h"
 #include "KelSorn/os/Windows/WidePath.h"
 
@@ -15,19 +13,22 @@ const char kSeparator = '\\';
 namespace {
 
 // The UTF-8 path of the loaded module (the executable when null); empty when
-// it cannot be told.
-std::string ModuleFileName(HMODULE module, SystemError* error = nullptr)
+// it cannot be told. Throws std::bad_alloc.
+ScratchText ModuleFileName(HMODULE module, SystemError* error = nullptr)
 {
-    std::vector<wchar_t> buffer(MAX_PATH);
+    ScratchWide buffer;
+    buffer.resize(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = GetModuleFileNameW(module, &buffer[0], static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             Note(error, "GetModuleFileNameW", static_cast<int>(GetLastError()));
-            return std::string();
+            return ScratchText();
         }
         if (length < buffer.size()) {
-            std::string path;
-            return Narrow(std::wstring_view(buffer.data(), length), path) ? path : std::string();
+            ScratchText path;
+            if (!Narrow(std::wstring_view(buffer.data(), length), path))
+                return ScratchText();
+            return path;
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -35,10 +36,10 @@ std::string ModuleFileName(HMODULE module, SystemError* error = nullptr)
 
 } // namespace
 
-bool WidePath(const std::string& path, std::wstring& wide)
+bool WidePath(std::string_view path, ScratchWide& wide)
 {
-    std::wstring converted;
-    if (!Widen(path, converted) || converted.find(L'\0') != std::wstring::npos)
+    ScratchWide converted;
+    if (!Widen(path, converted) || converted.view().find(L'\0') != std::wstring_view::npos)
         return false;
     wide = std::move(converted);
     return true;
@@ -57,7 +58,7 @@ bool IsAbsolutePath(std::string_view path) noexcept
 bool IsRegularFile(const std::string& path) noexcept
 {
     try {
-        std::wstring wide;
+        ScratchWide wide;
         if (!WidePath(path, wide))
             return false;
         const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -76,15 +77,19 @@ bool FolderOfBinary(const void* address, ByteSink& folder) noexcept
                             static_cast<LPCWSTR>(address), &module))
         return false;
     try {
-        const std::string path = ModuleFileName(module);
-        const std::size_t slash = path.find_last_of("\\/");
-        return slash != std::string::npos && folder.Take(path.data(), slash);
+        const ScratchText path = ModuleFileName(module);
+        const std::size_t slash = path.view().find_last_of("\\/");
+        return slash != std::string_view::npos && folder.Take(path.data(), slash);
     } catch (...) {
         return false;
     }
 }
 
-std::string ExecutablePath(SystemError* error) { return ModuleFileName(nullptr, error); }
+std::string ExecutablePath(SystemError* error)
+{
+    const ScratchText path = ModuleFileName(nullptr, error);
+    return std::string(path.data(), path.size());
+}
 
 } // namespace Native
 } // namespace Kel

@@ -105,31 +105,33 @@ FileFault Inspect(HANDLE file, LARGE_INTEGER& length, SystemError* error)
 // the rest of it, as are the pipe and mailslot shares: opening those acts on
 // them. GetFullPathNameW answers 0 when it fails: the path is then refused as
 // one it cannot make full, with nothing noted (the call only computes a name).
-std::wstring RegularFile::OpenableForm(const std::string& text)
+ScratchWide RegularFile::OpenableForm(std::string_view text)
 {
-    std::wstring path;
+    ScratchWide path;
     if (!WidePath(text, path) || path.empty())
-        return std::wstring();
+        return ScratchWide();
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0)
-        return std::wstring();
-    std::wstring full(size, L'\0');
+        return ScratchWide();
+    ScratchWide full;
+    full.resize(size);
     const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
     if (length == 0 || length >= size)
-        return std::wstring();
+        return ScratchWide();
     full.resize(length);
     const auto isDrive = [&full](std::size_t at) {
         const wchar_t letter = full.size() > at + 3 ? static_cast<wchar_t>(full[at] | 0x20) : L'\0';
         return letter >= L'a' && letter <= L'z' && full[at + 1] == L':' && full[at + 2] == L'\\';
     };
-    if (isDrive(0) || (full.compare(0, 4, L"\\\\?\\") == 0 && isDrive(4)))
+    const std::wstring_view view = full.view();
+    if (isDrive(0) || (view.compare(0, 4, L"\\\\?\\") == 0 && isDrive(4)))
         return full;
-    if (full.compare(0, 2, L"\\\\") != 0)
-        return std::wstring();
-    const std::size_t server = full.find(L'\\', 2);
-    if (server == std::wstring::npos || server == 2 || (server == 3 && (full[2] == L'.' || full[2] == L'?')) ||
+    if (view.compare(0, 2, L"\\\\") != 0)
+        return ScratchWide();
+    const std::size_t server = view.find(L'\\', 2);
+    if (server == std::wstring_view::npos || server == 2 || (server == 3 && (full[2] == L'.' || full[2] == L'?')) ||
         IsIpcShare(full.c_str() + server + 1))
-        return std::wstring();
+        return ScratchWide();
     return full;
 }
 
@@ -139,7 +141,7 @@ RegularFile::RegularFile(const char* path, std::size_t maxBytes)
     if (!path)
         return;
     // Looked at before opening, and the form looked at is the one opened.
-    const std::wstring wide = OpenableForm(path);
+    const ScratchWide wide = OpenableForm(path);
     if (wide.empty())
         return;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

@@ -70,7 +70,7 @@ bool ReadAsResolved(const std::string&, std::size_t, std::string&)
 
 FileFault ResolvePath(const std::string& path, std::string& resolved, SystemError* error)
 {
-    const std::wstring wide = RegularFile::OpenableForm(path);
+    const ScratchWide wide = RegularFile::OpenableForm(path);
     if (wide.empty())
         return FileFault::Unreadable;
     // No access asked: only the name is wanted; directories need the backup flag.
