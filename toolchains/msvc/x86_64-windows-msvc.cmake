@@ -56,8 +56,11 @@ set(CMAKE_CXX_FLAGS_INIT
 # the link line, as target_link_libraries puts it. vcruntime140 comes before
 # ucrtbase, which exports the same exception and RTTI functions, so those are
 # imported from vcruntime140.dll as Microsoft's linker would import them.
+# The linker is named with its version: the driver finds a plain "lld" as the
+# lld-link on the path, which may be another LLVM's, one that cannot read this
+# compiler's bitcode for link-time optimisation.
 set(SORN_MSVC_LIBRARY_DIR ${CMAKE_BINARY_DIR}/sorn-msvc-libraries)
-set(SORN_MSVC_LINK_FLAGS "-fuse-ld=lld -nostdlib -Wl,-nodefaultlib -Wl,-libpath:${SORN_MSVC_LIBRARY_DIR}")
+set(SORN_MSVC_LINK_FLAGS "-fuse-ld=lld-link-${SORN_LLVM_VERSION} -nostdlib -Wl,-nodefaultlib -Wl,-libpath:${SORN_MSVC_LIBRARY_DIR}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${SORN_MSVC_LINK_FLAGS} -Wl,-entry:mainCRTStartup -Wl,-subsystem:console")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${SORN_MSVC_LINK_FLAGS}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${SORN_MSVC_LINK_FLAGS}")
