@@ -9,6 +9,7 @@
 #include "KelSorn/platform/devices/PluginHandler.h"
 #include "KelSorn/platform/objects/UString.h"
 #include "standins/devices/PluginFolders.h"
+#include "tests/support/BuildTree.h"
 
 namespace SornBench {
 
@@ -50,6 +51,8 @@ std::string BindingsText(int index, std::size_t bytes = 0)
 
 } // namespace
 
+std::string ModuleFolder() { return SornTest::InBuildFolder("lib/kelsorn", "bench-module"); }
+
 Setup& Setup::Get()
 {
     static Setup setup;
@@ -78,14 +81,14 @@ Setup::Setup()
     }
     mLight = std::make_unique<Asset>();
 
-    Kel::Devices::Sys::SetPluginFolders({SORN_BENCH_MODULE_DIR});
+    Kel::Devices::Sys::SetPluginFolders({ModuleFolder()});
     mOneKey = NewTranslator();
     mTenKeys = NewTranslator();
     Warm(*mOneKey, kMeasuredKey, kMeasuredKey);
     Warm(*mTenKeys, 0, kKeys - 1);
     mModule = Kel::Devices::Sys::PluginHandler()->LoadPlugin(Kel::Objects::Intern(L"KelMirel-2_7.dll"));
     if (!mModule || !mOneKey->TranslateLight(*mLight)) {
-        std::fprintf(stderr, "sorn-bench: the lean module in %s does not load\n", SORN_BENCH_MODULE_DIR);
+        std::fprintf(stderr, "sorn-bench: the lean module in %s does not load\n", ModuleFolder().c_str());
         std::exit(1);
     }
 }

@@ -25,6 +25,9 @@ constexpr int kMeasuredKey = 5;
 
 using Kel::Sorn::Kind;
 
+/// The lean module's folder, lib/kelsorn/bench-module of the build tree.
+std::string ModuleFolder();
+
 /// Whether the cached translation of kind is measured against its floor: all
 /// but the material's, whose cost is its bindings document's (MaterialBench.cpp).
 constexpr bool MeasuredCached(Kind kind) { return kind != Kind::Material; }

@@ -118,7 +118,7 @@ void FirstTranslationWithEarlierReads(benchmark::State& state)
 {
     Setup& setup = Setup::Get();
     Asset& light = setup.AssetOf(Kind::Light, 0);
-    const std::string module = std::string(SORN_BENCH_MODULE_DIR) + "/" + Kel::Sorn::kMirelModuleName;
+    const std::string module = ModuleFolder() + "/" + Kel::Sorn::kMirelModuleName;
     for (auto _ : state) {
         const int fd = ::open(module.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat status;

@@ -1,5 +1,8 @@
 #include "bench/Ratios.h"
 
+#include <set>
+#include <thread>
+
 #include "bench/BenchSetup.h"
 
 namespace SornBench {
@@ -196,6 +199,15 @@ std::vector<Row> RatioRows()
     FirstTranslationRows(rows);
     LibraryRows(rows);
     return rows;
+}
+
+std::vector<int> ThreadCounts()
+{
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    std::set<int> counts{1, 2, 4, 8};
+    if (cores > 0)
+        counts.insert(cores);
+    return {counts.begin(), counts.end()};
 }
 
 } // namespace SornBench

@@ -17,9 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 
 #include "bench/BenchSetup.h"
 #include "bench/MaterialFloor.h"
@@ -157,14 +155,5 @@ const bool gRegistered = (Register("Threads/Material", Material),
                           Register("Threads/CpuOnly", CpuOnly), Register("Threads/CpuBusy", CpuBusy), true);
 
 } // namespace
-
-std::vector<int> ThreadCounts()
-{
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    std::set<int> counts{1, 2, 4, 8};
-    if (cores > 0)
-        counts.insert(cores);
-    return {counts.begin(), counts.end()};
-}
 
 } // namespace SornBench

@@ -37,3 +37,39 @@ function(sorn_googletest)
   set(INSTALL_GTEST OFF)
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endfunction()
+
+# sorn_benchmark(): benchmark::benchmark built from Debian's source package of
+# the installed Google Benchmark (toolchains/msvc/fetch-benchmark-source.sh),
+# in the MSVC ABI only: compiled by the build's own toolchain, it shares the
+# build's libc++ and C runtime, as no packaged build could.
+function(sorn_benchmark)
+  set(source_root ${PROJECT_BINARY_DIR}/benchmark-source)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/toolchains/msvc/fetch-benchmark-source.sh ${source_root}
+                  RESULT_VARIABLE benchmark_result)
+  if(NOT benchmark_result EQUAL 0)
+    message(FATAL_ERROR "Google Benchmark's sources could not be fetched (${benchmark_result})")
+  endif()
+  set(CMAKE_POLICY_DEFAULT_CMP0077 NEW) # lets the options below reach its option()
+  # The library alone, static, with the version Debian's build gives it; its
+  # warnings are its own (the project's -Werror does not reach them).
+  set(BENCHMARK_ENABLE_TESTING OFF)
+  set(BENCHMARK_ENABLE_INSTALL OFF)
+  set(BENCHMARK_ENABLE_WERROR OFF)
+  set(BENCHMARK_INSTALL_DOCS OFF)
+  file(STRINGS ${source_root}/benchmark/.source-version debian_version)
+  string(REGEX REPLACE "-[^-]*$" "" GIT_VERSION "${debian_version}")
+  # What its cross-compiled feature checks find, answered so that they do not
+  # warn: the standard regex and steady clock (libc++'s), and no POSIX rt
+  # library (a check that only compiles would find one).
+  set(HAVE_STD_REGEX 1)
+  set(HAVE_STEADY_CLOCK 1)
+  set(HAVE_LIB_RT 0)
+  # Its build tree exports its targets, which must then name no target of
+  # ours: the static runtime (link_libraries) stays off them and comes with
+  # the program that links them.
+  get_property(linked DIRECTORY PROPERTY LINK_LIBRARIES)
+  set_property(DIRECTORY PROPERTY LINK_LIBRARIES "")
+  add_subdirectory(${source_root}/benchmark ${PROJECT_BINARY_DIR}/benchmark EXCLUDE_FROM_ALL)
+  set_property(DIRECTORY PROPERTY LINK_LIBRARIES "${linked}")
+  target_compile_options(benchmark PRIVATE -Wno-error)
+endfunction()
