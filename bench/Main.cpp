@@ -1,6 +1,8 @@
 // Runs the benchmarks, then those that goals are judged on again, then prints
 // the ratios the goals are stated in, every one taken from this run. With
-// --check it exits 1 when a goal is missed or could not be measured.
+// --check it exits 1 when a goal is missed or could not be measured; under
+// --benchmark_filter, a goal none of whose benchmarks the filter selects (or
+// this build has) is left out rather than judged.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +65,7 @@ public:
             const bool aggregate = run.run_type == Run::RT_Aggregate;
             if (aggregate || run.repetitions <= 1)
                 shown.push_back(run);
+            mRan.insert(run.run_name.str());
             if (run.error_occurred)
                 continue;
             std::vector<Series>& rounds = mSeries[run.run_name.str()];
@@ -79,6 +82,9 @@ public:
         if (!shown.empty() && !mQuiet)
             mDisplay->ReportRuns(shown);
     }
+
+    /// Whether the benchmark ran in any round, with or without an error.
+    bool Ran(const std::string& benchmark) const { return mRan.count(benchmark) != 0; }
 
     /// The values of a quantity in round, one per repetition; empty when it did not run then.
     std::vector<double> Values(const Quantity& quantity, int round) const
@@ -110,6 +116,7 @@ private:
 
     benchmark::BenchmarkReporter* mDisplay; // owned by the benchmark library
     std::map<std::string, std::vector<Series>> mSeries; // by round
+    std::set<std::string> mRan;
     int mRound = 0;
     bool mQuiet = false; // the further rounds are not shown
 };
@@ -184,6 +191,29 @@ Figure Evaluate(const Row& row, const CollectingReporter& results)
     return figure;
 }
 
+// Whether --benchmark_filter narrows the run (empty, "." and "all" select everything).
+bool Filtered()
+{
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    return !filter.empty() && filter != "." && filter != "all";
+}
+
+/// Whether a goal row is judged: always in a run of every benchmark, so that a
+/// renamed or lost benchmark misses its goal; under a filter, when at least
+/// one of its benchmarks ran.
+bool Judged(const Row& row, const CollectingReporter& results)
+{
+    if (row.goal == Goal::kNone)
+        return false;
+    if (!Filtered())
+        return true;
+    for (const Quantity& quantity : row.quantities) {
+        if (results.Ran(quantity.benchmark))
+            return true;
+    }
+    return false;
+}
+
 bool Meets(const Row& row, const Figure& figure)
 {
     if (row.goal == Goal::kNone)
@@ -217,7 +247,12 @@ int PrintRatios(const std::vector<Row>& rows, const CollectingReporter& results,
     std::string section;
     int goals = 0;
     int missed = 0;
+    int leftOut = 0;
     for (const Row& row : rows) {
+        if (row.goal != Goal::kNone && !Judged(row, results)) {
+            ++leftOut;
+            continue;
+        }
         const Figure figure = Evaluate(row, results);
         char goal[32] = "";
         if (row.goal != Goal::kNone)
@@ -242,7 +277,10 @@ int PrintRatios(const std::vector<Row>& rows, const CollectingReporter& results,
         std::fprintf(out, "  %-44s %10s %-25s %-11s %-6s %s\n", row.label.c_str(), amount.c_str(), ratio, goal,
                      met ? "" : "MISSED", row.includes.c_str());
     }
-    std::fprintf(out, "\nGoals: %d of %d met\n", goals - missed, goals);
+    std::fprintf(out, "\nGoals: %d of %d met", goals - missed, goals);
+    if (leftOut > 0)
+        std::fprintf(out, " (%d more left out by the filter)", leftOut);
+    std::fprintf(out, "\n");
     return missed;
 }
 
