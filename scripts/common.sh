@@ -4,6 +4,11 @@
 # (SORN_WARNINGS_AS_ERRORS=ON in the environment); empty otherwise.
 sorn_warnings=(${SORN_WARNINGS_AS_ERRORS:+-DSORN_WARNINGS_AS_ERRORS="$SORN_WARNINGS_AS_ERRORS"})
 
+# What the MSVC-ABI build installs (scripts/deps.sh): clang and lld 16,
+# libc++'s headers, Wine's runtime and headers, and what fetches and unpacks
+# Debian's source packages.
+sorn_msvc_packages=(clang-16 lld-16 llvm-16 libc++-16-dev libwine-dev wine wine64 dpkg-dev xz-utils)
+
 # sorn_forward_warnings BUILD: the same setting for a build folder configured before.
 sorn_forward_warnings() {
     [ ${#sorn_warnings[@]} -eq 0 ] || cmake "$1" "${sorn_warnings[@]}" >/dev/null

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-scripts/deps.sh clang-16 lld-16 llvm-16 libc++-16-dev libwine-dev wine wine64 dpkg-dev xz-utils
+scripts/deps.sh "${sorn_msvc_packages[@]}"
 
 step() { sorn_step windows-msvc "$@"; }
 
