@@ -1,10 +1,15 @@
 #include "bench/AllocationCounters.h"
 
 #include <cstdlib>
+#include <cwchar>
+#include <mutex>
 #include <new>
 
 #if defined(_WIN32)
 #include <malloc.h>
+#include <string.h>
+#include <windows.h>
+#include <psapi.h>
 #endif
 
 namespace SornBench {
@@ -16,15 +21,22 @@ namespace {
 thread_local std::uint64_t tGlobal = 0;
 thread_local std::uint64_t tObjectModel = 0;
 
+#if defined(_WIN32)
+// The C runtime's functions below count the program's blocks as well.
+constexpr bool kCountsOperatorNew = false;
+#else
+constexpr bool kCountsOperatorNew = true;
+#endif
+
 void* Counted(std::size_t size) noexcept
 {
-    ++tGlobal;
+    tGlobal += kCountsOperatorNew;
     return std::malloc(size ? size : 1);
 }
 
 void* CountedAligned(std::size_t size, std::align_val_t alignment) noexcept
 {
-    ++tGlobal;
+    tGlobal += kCountsOperatorNew;
     const std::size_t align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size + align - 1) / align * align;
 #if defined(_WIN32)
@@ -43,10 +55,138 @@ void ReleaseAligned(void* block) noexcept
 #endif
 }
 
+#if defined(_WIN32)
+// The C runtime's functions that take a heap block, each counted on the
+// calling thread before it calls the original, which a module's import slot
+// held when it was first hooked.
+void*(__cdecl* gMalloc)(size_t);
+void*(__cdecl* gCalloc)(size_t, size_t);
+void*(__cdecl* gRealloc)(void*, size_t);
+void*(__cdecl* gAlignedMalloc)(size_t, size_t);
+void*(__cdecl* gAlignedRealloc)(void*, size_t, size_t);
+char*(__cdecl* gStrdup)(const char*);
+wchar_t*(__cdecl* gWcsdup)(const wchar_t*);
+
+void* __cdecl HookedMalloc(size_t size) { ++tGlobal; return gMalloc(size); }
+void* __cdecl HookedCalloc(size_t count, size_t size) { ++tGlobal; return gCalloc(count, size); }
+void* __cdecl HookedRealloc(void* block, size_t size) { ++tGlobal; return gRealloc(block, size); }
+void* __cdecl HookedAlignedMalloc(size_t size, size_t align) { ++tGlobal; return gAlignedMalloc(size, align); }
+void* __cdecl HookedAlignedRealloc(void* block, size_t size, size_t align)
+{
+    ++tGlobal;
+    return gAlignedRealloc(block, size, align);
+}
+char* __cdecl HookedStrdup(const char* text) { ++tGlobal; return gStrdup(text); }
+wchar_t* __cdecl HookedWcsdup(const wchar_t* text) { ++tGlobal; return gWcsdup(text); }
+
+struct Hook {
+    const char* name;
+    void* hooked;
+    void** original; // set from the first slot hooked
+};
+
+template <class Function>
+Hook HookOf(const char* name, Function hooked, Function& original)
+{
+    return {name, reinterpret_cast<void*>(hooked), reinterpret_cast<void**>(&original)};
+}
+
+const Hook* HookNamed(const char* name)
+{
+    static const Hook hooks[] = {
+        HookOf("malloc", HookedMalloc, gMalloc),
+        HookOf("calloc", HookedCalloc, gCalloc),
+        HookOf("realloc", HookedRealloc, gRealloc),
+        HookOf("_aligned_malloc", HookedAlignedMalloc, gAlignedMalloc),
+        HookOf("_aligned_realloc", HookedAlignedRealloc, gAlignedRealloc),
+        HookOf("_strdup", HookedStrdup, gStrdup),
+        HookOf("_wcsdup", HookedWcsdup, gWcsdup),
+    };
+    for (const Hook& hook : hooks) {
+        if (std::strcmp(hook.name, name) == 0)
+            return &hook;
+    }
+    return nullptr;
+}
+
+// Points the module's import slot of each hooked function, bound to the C
+// runtime, at its hook. A slot bound elsewhere (another runtime) is left alone.
+void HookImports(HMODULE module)
+{
+    auto* const base = reinterpret_cast<BYTE*>(module);
+    const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return;
+    for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name;
+         ++dll) {
+        if (dll->OriginalFirstThunk == 0)
+            continue; // bound without names: nothing tells the slots apart
+        const auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+        for (; name->u1.AddressOfData; ++name, ++slot) {
+            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal))
+                continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+            const Hook* const hook = HookNamed(reinterpret_cast<const char*>(byName->Name));
+            void* const bound = reinterpret_cast<void*>(slot->u1.Function);
+            if (!hook || bound == hook->hooked)
+                continue;
+            if (!*hook->original)
+                *hook->original = bound;
+            if (bound != *hook->original)
+                continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection))
+                continue;
+            slot->u1.Function = reinterpret_cast<ULONG_PTR>(hook->hooked);
+            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+        }
+    }
+}
+
+// Hooks every module loaded from the build's tree (the parent of this
+// program's folder: bin/, the modules' folders), the program among them; the
+// system's are left alone. Hooking a module twice changes nothing.
+void HookBuildModules() noexcept
+{
+    static std::mutex hooking;
+    const std::lock_guard<std::mutex> lock(hooking);
+    wchar_t tree[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, tree, MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        return;
+    // The folder above the program's own, with its backslash.
+    wchar_t* slash = std::wcsrchr(tree, L'\\');
+    if (!slash)
+        return;
+    *slash = L'\0';
+    slash = std::wcsrchr(tree, L'\\');
+    if (!slash)
+        return;
+    slash[1] = L'\0';
+    const std::size_t treeLength = std::wcslen(tree);
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (!K32EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &bytes))
+        return;
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 1024; ++i) {
+        wchar_t path[MAX_PATH];
+        const DWORD got = GetModuleFileNameW(modules[i], path, MAX_PATH);
+        if (got > treeLength && got < MAX_PATH && _wcsnicmp(path, tree, treeLength) == 0)
+            HookImports(modules[i]);
+    }
+}
+#endif
+
 } // namespace
 
 AllocationCount Allocations() noexcept
 {
+#if defined(_WIN32)
+    HookBuildModules();
+#endif
     return {tGlobal, tObjectModel};
 }
 

@@ -1,5 +1,6 @@
 // A cached light, environment or scene-effect translation takes no heap block:
-// neither from the global operator new nor from the object model's allocator.
+// neither from the global operator new (on Windows, from the C runtime's heap
+// by any module of the build) nor from the object model's allocator.
 #include <gtest/gtest.h>
 
 #include <string>
