@@ -7,9 +7,10 @@
 
 #if defined(_WIN32)
 #include <malloc.h>
-#include <string.h>
 #include <windows.h>
 #include <psapi.h>
+
+#include "tests/support/ImportTable.h"
 #endif
 
 namespace SornBench {
@@ -91,7 +92,9 @@ Hook HookOf(const char* name, Function hooked, Function& original)
     return {name, reinterpret_cast<void*>(hooked), reinterpret_cast<void**>(&original)};
 }
 
-const Hook* HookNamed(const char* name)
+// Points the module's import of each hooked function at its hook. A slot bound
+// to another function than the first one hooked (another runtime's) is left alone.
+void HookImports(HMODULE module)
 {
     static const Hook hooks[] = {
         HookOf("malloc", HookedMalloc, gMalloc),
@@ -103,46 +106,14 @@ const Hook* HookNamed(const char* name)
         HookOf("_wcsdup", HookedWcsdup, gWcsdup),
     };
     for (const Hook& hook : hooks) {
-        if (std::strcmp(hook.name, name) == 0)
-            return &hook;
-    }
-    return nullptr;
-}
-
-// Points the module's import slot of each hooked function, bound to the C
-// runtime, at its hook. A slot bound elsewhere (another runtime) is left alone.
-void HookImports(HMODULE module)
-{
-    auto* const base = reinterpret_cast<BYTE*>(module);
-    const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0)
-        return;
-    for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name;
-         ++dll) {
-        if (dll->OriginalFirstThunk == 0)
-            continue; // bound without names: nothing tells the slots apart
-        const auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
-        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
-        for (; name->u1.AddressOfData; ++name, ++slot) {
-            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal))
-                continue;
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
-            const Hook* const hook = HookNamed(reinterpret_cast<const char*>(byName->Name));
-            void* const bound = reinterpret_cast<void*>(slot->u1.Function);
-            if (!hook || bound == hook->hooked)
-                continue;
-            if (!*hook->original)
-                *hook->original = bound;
-            if (bound != *hook->original)
-                continue;
-            DWORD protection = 0;
-            if (!VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection))
-                continue;
-            slot->u1.Function = reinterpret_cast<ULONG_PTR>(hook->hooked);
-            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
-        }
+        const ULONG_PTR* const slot = SornTest::ImportSlot(module, nullptr, hook.name);
+        if (!slot)
+            continue;
+        void* const bound = reinterpret_cast<void*>(*slot);
+        if (!*hook.original)
+            *hook.original = bound;
+        if (bound == *hook.original)
+            SornTest::PatchImport(module, nullptr, hook.name, hook.hooked);
     }
 }
 

@@ -17,6 +17,8 @@ inline ULONG_PTR* ImportSlot(HMODULE module, const char* library, const char* fu
     const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return nullptr; // a module that imports nothing has no table
     for (auto* from = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); from->Name;
          ++from) {
         if (library && _stricmp(reinterpret_cast<const char*>(base + from->Name), library) != 0)
