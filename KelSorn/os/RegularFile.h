@@ -95,8 +95,9 @@ public:
     void Close() noexcept;
 
     /// What the OS's last error (errno, GetLastError) says of a call that
-    /// failed on a name.
-    static FileFault LastFault() noexcept;
+    /// failed on a name; a failure that is not about the name is noted into
+    /// error, when given, as call's.
+    static FileFault LastFault(const char* call = nullptr, SystemError* error = nullptr) noexcept;
 
 #if defined(_WIN32)
     /// The form of the UTF-8 path that every open of a name here hands the OS:

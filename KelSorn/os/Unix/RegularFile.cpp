@@ -150,7 +150,7 @@ void RegularFile::Close() noexcept
     mFailed = SystemError();
 }
 
-FileFault RegularFile::LastFault() noexcept { return StatFault(); }
+FileFault RegularFile::LastFault(const char* call, SystemError* error) noexcept { return StatFault(call, error); }
 
 } // namespace Native
 } // namespace Kel

@@ -190,7 +190,7 @@ void RegularFile::Close() noexcept
     mFailed = SystemError();
 }
 
-FileFault RegularFile::LastFault() noexcept { return OpenFault(); }
+FileFault RegularFile::LastFault(const char* call, SystemError* error) noexcept { return OpenFault(call, error); }
 
 } // namespace Native
 } // namespace Kel

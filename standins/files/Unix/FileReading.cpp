@@ -109,12 +109,8 @@ FileFault ResolvePath(const std::string& path, std::string& resolved, SystemErro
     if (path.empty() || path.find('\0') != std::string::npos)
         return FileFault::Missing;
     char buffer[PATH_MAX];
-    if (!Uninterrupted([&] { return ::realpath(path.c_str(), buffer); })) {
-        const FileFault fault = RegularFile::LastFault();
-        if (fault == FileFault::Unreadable)
-            Note(error, "realpath", errno);
-        return fault;
-    }
+    if (!Uninterrupted([&] { return ::realpath(path.c_str(), buffer); }))
+        return RegularFile::LastFault("realpath", error);
     resolved = buffer;
     return FileFault::None;
 }

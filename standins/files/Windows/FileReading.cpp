@@ -76,13 +76,8 @@ FileFault ResolvePath(const std::string& path, std::string& resolved, SystemErro
     // No access asked: only the name is wanted; directories need the backup flag.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const HANDLE file = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD last = GetLastError();
-        const FileFault fault = RegularFile::LastFault();
-        if (fault == FileFault::Unreadable)
-            Note(error, "CreateFileW", static_cast<int>(last));
-        return fault;
-    }
+    if (file == INVALID_HANDLE_VALUE)
+        return RegularFile::LastFault("CreateFileW", error);
     const HandleCloser closer{file};
     std::string final = FinalPath(file, error);
     if (final.empty())
