@@ -36,13 +36,12 @@ ScratchText ModuleFileName(HMODULE module, SystemError* error = nullptr)
 
 } // namespace
 
+// UTF-8 holds a NUL code point only as a zero byte (an overlong form is
+// ill-formed), so the zero is looked for before converting, and the
+// conversion, which sets wide only when it succeeds, goes straight into wide.
 bool WidePath(std::string_view path, ScratchWide& wide)
 {
-    ScratchWide converted;
-    if (!Widen(path, converted) || converted.view().find(L'\0') != std::wstring_view::npos)
-        return false;
-    wide = std::move(converted);
-    return true;
+    return path.find('\0') == std::string_view::npos && Widen(path, wide);
 }
 
 bool IsAbsolutePath(std::string_view path) noexcept
