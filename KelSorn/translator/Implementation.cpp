@@ -10,7 +10,7 @@
 #include "KelSorn/platform/assets/AssetInstance.h"
 #include "KelSorn/platform/core/UTF8String.h"
 #include "KelSorn/platform/sdk/XmlHelper.h"
-#include "KelSorn/translator/XmlSafety.h"
+#include "KelSorn/xml/XmlSafety.h"
 
 namespace Kel {
 namespace Sorn {

@@ -1,4 +1,4 @@
-#include "KelSorn/translator/XmlSafety.h"
+#include "KelSorn/xml/XmlSafety.h"
 
 #include <libxml/entities.h>
 #include <libxml/globals.h>

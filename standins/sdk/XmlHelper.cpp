@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "KelSorn/translator/XmlSafety.h"
+#include "KelSorn/xml/XmlSafety.h"
 #include "standins/files/FileReading.h"
 #include "standins/files/KeptFile.h"
 #include "standins/sdk/CallRecord.h"
