@@ -22,8 +22,20 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+# One line on stderr says what is installed; apt-get's own output is shown only
+# when it fails, so that a job's standard output (run.sh's: the report) is its own.
+echo "Installing: ${missing[*]}" >&2
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+{
+  $sudo apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+} >"$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$log" >&2
+  echo "scripts/deps.sh: installing ${missing[*]} failed (exit status $status); apt-get's output is above" >&2
+  exit "$status"
+fi

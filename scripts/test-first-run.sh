@@ -38,7 +38,7 @@ first_run() { (cd "$out/tree" && PATH="$out/bin:$PATH" scripts/run.sh) >"$out/st
 # The report and nothing else: the host's own output, times aside.
 status=0
 first_run || status=$?
-[ ! -e "$out/asked" ] || fail "run.sh asked to install: $(grep '^Installing: ' "$out/stdout" || cat "$out/asked")"
+[ ! -e "$out/asked" ] || fail "run.sh asked to install: $(grep '^Installing: ' "$out/stderr" || cat "$out/asked")"
 [ "$status" -eq 0 ] || fail "run.sh exited $status: $(cat "$out/stderr")"
 [ ! -s "$out/stderr" ] || fail "run.sh wrote to stderr: $(cat "$out/stderr")"
 untimed() { sed -E 's/[0-9]+\.[0-9]+ ms/N ms/g' "$1"; }

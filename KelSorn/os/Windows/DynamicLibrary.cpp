@@ -73,7 +73,8 @@ void* OpenLibrary(const char* path, std::string* reason, bool* isFile) noexcept
             return nullptr;
         }
         // Dependencies are looked for beside the library itself, then in the
-        // system folders; never in the current folder. No error dialog.
+        // program's folder, the folders added with AddDllDirectory and the
+        // system folder; never in the current folder or on PATH. No error dialog.
         const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
         HMODULE module = LoadLibraryExW(wide.c_str(), nullptr,
                                         LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);

@@ -1,0 +1,66 @@
+# cmake -DREADME=<README.md> -DROOT=<source root> -P CheckBuildOptions.cmake
+# Every option() and every SORN_* cache entry that the tree's CMake files
+# declare stands in the README's table of build options as a row
+# "| `NAME` | default | ...", with its default as the README spells it, and
+# every SORN_* row of the table names one that is declared. Build folders
+# inside the tree (build*/, out/) are not the tree's files.
+cmake_minimum_required(VERSION 3.21)
+foreach(required README ROOT)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "CheckBuildOptions.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+# The README's words for a default, by what the CMake file sets.
+function(readme_default value result)
+  if(value STREQUAL "\${PROJECT_IS_TOP_LEVEL}")
+    set(spelled "top level")
+  elseif(value MATCHES "^(ON|OFF)$")
+    set(spelled "`${value}`")
+  elseif(value STREQUAL "\"\"")
+    set(spelled "empty")
+  elseif(value MATCHES "^\\$\\{(PROJECT|CMAKE)_BINARY_DIR\\}/(.+)$")
+    set(spelled "`<build>/${CMAKE_MATCH_2}`")
+  else()
+    message(FATAL_ERROR "no README spelling for the default ${value}: add one to ${CMAKE_CURRENT_LIST_FILE}")
+  endif()
+  set(${result} "${spelled}" PARENT_SCOPE)
+endfunction()
+
+file(READ ${README} readme)
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/CMakeLists.txt ${ROOT}/*.cmake)
+list(FILTER files EXCLUDE REGEX "^(build[^/]*|out)/")
+set(declared)
+foreach(file IN LISTS files)
+  file(READ ${ROOT}/${file} text)
+  string(REGEX MATCHALL "\n *option\\([A-Z0-9_]+ \"[^\"]*\" [^)]+\\)|\n *set\\(SORN_[A-Z0-9_]+ [^ \n]+ CACHE" entries
+    "\n${text}")
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "option\\(([A-Z0-9_]+) \"[^\"]*\" ([^)]+)\\)")
+      set(name ${CMAKE_MATCH_1})
+      set(value ${CMAKE_MATCH_2})
+    else()
+      string(REGEX MATCH "set\\((SORN_[A-Z0-9_]+) ([^ \n]+) CACHE" entry "${entry}")
+      set(name ${CMAKE_MATCH_1})
+      set(value ${CMAKE_MATCH_2})
+    endif()
+    list(APPEND declared ${name})
+    readme_default("${value}" spelled)
+    string(FIND "${readme}" "\n| `${name}` | ${spelled} |" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${file} declares ${name} (default ${value}); README.md has no row "
+        "\"| `${name}` | ${spelled} | ...\" in its table of build options")
+    endif()
+  endforeach()
+endforeach()
+if(NOT declared)
+  message(FATAL_ERROR "no option found below ${ROOT}")
+endif()
+
+string(REGEX MATCHALL "\n\\| `SORN_[A-Z0-9_]+` \\|" rows "${readme}")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\n\\| `(SORN_[A-Z0-9_]+)` \\|$" "\\1" name "${row}")
+  if(NOT name IN_LIST declared)
+    message(FATAL_ERROR "README.md lists ${name}, which no CMake file of the tree declares")
+  endif()
+endforeach()
