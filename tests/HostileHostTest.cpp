@@ -26,7 +26,7 @@ struct Row {
     std::vector<std::string> environment;
     int status;
     std::vector<std::string> out; // each must be in standard output
-    std::string err;              // must be in standard error; empty: standard error is empty
+    std::vector<std::string> err; // each must be in standard error; none: standard error is empty
     bool interposed = false;      // needs the interposer, which a sanitizer's runtime shadows
     bool closedOutput = false;
 };
@@ -54,20 +54,30 @@ TEST(HostileHostTest, EachClassInAProcessOfItsOwn)
 {
     const std::string interposer = "LD_PRELOAD=" + SornTest::Beside(SORN_TEST_INTERPOSER_NAME);
     const std::vector<Row> rows = {
-        {"control: many assets on eight threads", {"--json", "-j", "8"}, "", {}, 0, {kManySummary}, ""},
-        // Threads that cannot start: the run goes on with those that did.
+        {"control: many assets on eight threads", {"--json", "-j", "8"}, "", {}, 0, {kManySummary}, {}},
+        // Threads that cannot start: the run goes on with those that did, and
+        // each pool says so. Reading the library starts seven helpers first.
         {"no thread can start", {"--json", "-j", "8"}, "", {interposer, "SORN_TEST_THREADS_ALLOWED=0"}, 0,
-         {kManySummary, "\"translated\":360"}, "could not start", true},
-        {"the fourth thread cannot start", {"--json", "-j", "8"}, "", {interposer, "SORN_TEST_THREADS_ALLOWED=3"}, 0,
-         {kManySummary, "\"translated\":360"}, "could not start", true},
+         {kManySummary, "\"translated\":360", "\"jobs\":1,"},
+         {"7 of 8 reading threads could not start; the run went on with 1\n",
+          "7 of 8 translating threads could not start; the run went on with 1\n"},
+         true},
+        {"the fourth thread cannot start, in the reader", {"--json", "-j", "8"}, "", {interposer, "SORN_TEST_THREADS_ALLOWED=3"},
+         0, {kManySummary, "\"translated\":360"},
+         {"4 of 8 reading threads could not start; the run went on with 4\n",
+          "7 of 8 translating threads could not start; the run went on with 1\n"},
+         true},
+        {"the eleventh thread cannot start, in the translation pool", {"--json", "-j", "8"}, "",
+         {interposer, "SORN_TEST_THREADS_ALLOWED=10"}, 0, {kManySummary, "\"translated\":360", "\"jobs\":3,"},
+         {"5 of 8 translating threads could not start; the run went on with 3\n"}, true},
         // A module whose getter throws: the translator answers null, and so must the host's own diagnosis.
         {"a getter that throws, one thread", {"--json", "-j", "1"}, "throwsMaterialGetter", {}, 0,
-         {kManySummary, "\"reason\":\"getter-threw\""}, ""},
+         {kManySummary, "\"reason\":\"getter-threw\""}, {}},
         {"a getter that throws, four threads", {"--json", "-j", "4"}, "throwsMaterialGetter", {}, 0,
-         {kManySummary, "\"reason\":\"getter-threw\""}, ""},
+         {kManySummary, "\"reason\":\"getter-threw\""}, {}},
         // A reader that went away: the documented status, not SIGPIPE.
-        {"standard output closed, JSON", {"--json"}, "", {}, 5, {}, "cannot write the report", false, true},
-        {"standard output closed, text", {}, "", {}, 5, {}, "cannot write the report", false, true},
+        {"standard output closed, JSON", {"--json"}, "", {}, 5, {}, {"cannot write the report"}, false, true},
+        {"standard output closed, text", {}, "", {}, 5, {}, {"cannot write the report"}, false, true},
     };
     const TempFolder many;
     WriteManyLibrary(many);
@@ -96,9 +106,9 @@ TEST(HostileHostTest, EachClassInAProcessOfItsOwn)
         }
         if (row.err.empty()) {
             EXPECT_EQ(outcome.err, "");
-        } else {
-            EXPECT_NE(outcome.err.find(row.err), std::string::npos) << outcome.err;
         }
+        for (const std::string& expected : row.err)
+            EXPECT_NE(outcome.err.find(expected), std::string::npos) << expected << " not in\n" << outcome.err;
     }
 }
 
