@@ -112,7 +112,7 @@ TEST(HostileHostTest, EachClassInAProcessOfItsOwn)
     }
 }
 
-// Names that are not text: raw C1 controls never reach a terminal, and a
+// Names that are not text: C1 controls, raw or as UTF-8 spells them, never reach a terminal, and a
 // name that is not UTF-8 is spelt one way, losslessly, in every record kind.
 TEST(HostileHostTest, NamesThatAreNotText)
 {
@@ -121,6 +121,7 @@ TEST(HostileHostTest, NamesThatAreNotText)
     library.Write("a\xff.asset", "kind: light\nname: A\n");
     library.Write("a\xfe.asset", "kind: light\nname: B\n");
     library.Write("b\xff.asset", "kind: light\n");
+    library.Write("u8.asset", "kind: light\nname: U8\xc2\x9b" "2J\n"); // CSI as UTF-8 spells it
     SornTest::ChildLimits limits;
     limits.time = std::chrono::seconds(30);
 
@@ -130,6 +131,7 @@ TEST(HostileHostTest, NamesThatAreNotText)
     for (const char c1 : {'\x9b', '\x9c', '\x9d'})
         EXPECT_EQ(text.out.find(c1), std::string::npos) << "a raw C1 byte " << (static_cast<int>(c1) & 0xff);
     EXPECT_NE(text.out.find("Csi\\x9B2J osc\\x9D0;x\\x9C end  (csi\\x9B2J.asset)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("U8\\xC2\\x9B2J  (u8.asset)"), std::string::npos) << text.out;
 
     const SornTest::ChildOutcome json =
         SornTest::RunChild({SORN_TEST_HOST, "--json", library.Path(), SORN_TEST_SAMPLE_MODULE}, limits);
