@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,45 @@ TEST(HostileHostTest, NamesThatAreNotText)
                                        "\"file\":\"b\\\\xFF.asset\",\"file_hex\":\"62ff2e6173736574\""})
         EXPECT_NE(json.out.find(expected), std::string::npos) << expected << " not in\n" << json.out;
     EXPECT_EQ(json.out.find("\xef\xbf\xbd"), std::string::npos) << "a byte replaced by U+FFFD";
+}
+
+// Named files are found by identity in one pass: each description is looked
+// at once as a name and once as an asset at most, never once per pair of
+// name and asset.
+TEST(HostileHostTest, NamedFilesAreLookedAtOnceEach)
+{
+    if (SornTest::kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's own stat comes before the interposer";
+    const TempFolder many, logs;
+    WriteManyLibrary(many);
+    std::vector<std::string> argv = {SORN_TEST_HOST, "--json", many.Path(), SORN_TEST_SAMPLE_MODULE};
+    std::size_t named = 0;
+    for (const auto& entry : fs::directory_iterator(many.Path()))
+        if (entry.path().extension() == ".asset" && named++ < 40)
+            argv.push_back(entry.path().string());
+    SornTest::ChildLimits limits;
+    limits.time = std::chrono::seconds(60);
+    limits.environment = {"LD_PRELOAD=" + SornTest::Beside(SORN_TEST_INTERPOSER_NAME),
+                          "SORN_TEST_FAULT_LOG=" + logs.Path("calls.log")};
+    const SornTest::ChildOutcome outcome = SornTest::RunChild(argv, limits);
+    ASSERT_EQ(SornTest::HowItEnded(outcome, limits), "");
+
+    const std::string stat = "call stat " + many.Path() + "/";
+    std::map<std::string, int> looks; // each description's stat calls
+    std::ifstream log(logs.Path("calls.log"));
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind(stat, 0) == 0 && fs::path(line).extension() == ".asset")
+            ++looks[line.substr(stat.size())];
+    int total = 0;
+    std::pair<std::string, int> most; // the description looked at most often
+    for (const auto& [file, count] : looks) {
+        total += count;
+        if (count > most.second)
+            most = {file, count};
+    }
+    EXPECT_LE(most.second, 2) << most.first;
+    EXPECT_GT(total, 0) << "the log holds no stat of a description";
+    EXPECT_LE(total, 40 + 520);
 }
 
 // -o writes through a temporary file renamed into place: a run whose report
