@@ -207,6 +207,27 @@ TEST(HostileHostTest, ReportFileIsWholeOrLeftAlone)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(report), {}), "an earlier report\n");
 }
 
+// Memory that runs out on a translating thread is the host's own failure:
+// its status, one line, and no half report left behind, not std::terminate.
+// (The sample library is read without helper threads.)
+TEST(HostileHostTest, TranslatingThreadOutOfMemory)
+{
+    if (SornTest::kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's own operator new comes before the interposer";
+    const TempFolder folder;
+    SornTest::ChildLimits limits;
+    limits.environment = {"LD_PRELOAD=" + SornTest::Beside(SORN_TEST_INTERPOSER_NAME),
+                          "SORN_TEST_THREADS_OUT_OF_MEMORY=1"};
+    const SornTest::ChildOutcome outcome =
+        SornTest::RunChild({SORN_TEST_HOST, "--json", "-j", "4", "-o", folder.Path("report.json"),
+                            SORN_TEST_SAMPLE_ASSETS, SORN_TEST_SAMPLE_MODULE},
+                           limits);
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << "\n" << outcome.err;
+    EXPECT_EQ(outcome.exitCode, 7);
+    EXPECT_EQ(outcome.err, "sorn-host: the host failed: std::bad_alloc\n");
+    EXPECT_TRUE(fs::is_empty(folder.Path())) << "a report was left behind";
+}
+
 // An unset variable in `sorn-host "$LIB" "$MOD"` is an empty argument: a
 // usage error, never the shipped sample in its place. (CMake cannot pass an
 // empty argument to the host's script tests.)
