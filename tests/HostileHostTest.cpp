@@ -207,25 +207,33 @@ TEST(HostileHostTest, ReportFileIsWholeOrLeftAlone)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(report), {}), "an earlier report\n");
 }
 
-// Memory that runs out on a translating thread is the host's own failure:
-// its status, one line, and no half report left behind, not std::terminate.
-// (The sample library is read without helper threads.)
-TEST(HostileHostTest, TranslatingThreadOutOfMemory)
+// Memory that runs out on a reading or a translating thread is the host's
+// own failure: its status, one line, and no half report left behind, not
+// std::terminate nor a library that cannot be read. (The sample library is
+// read without helper threads; the many-asset one starts them.)
+TEST(HostileHostTest, ThreadOutOfMemoryIsTheHostsFailure)
 {
     if (SornTest::kUnderSanitizer)
         GTEST_SKIP() << "the sanitizer's own operator new comes before the interposer";
-    const TempFolder folder;
-    SornTest::ChildLimits limits;
-    limits.environment = {"LD_PRELOAD=" + SornTest::Beside(SORN_TEST_INTERPOSER_NAME),
-                          "SORN_TEST_THREADS_OUT_OF_MEMORY=1"};
-    const SornTest::ChildOutcome outcome =
-        SornTest::RunChild({SORN_TEST_HOST, "--json", "-j", "4", "-o", folder.Path("report.json"),
-                            SORN_TEST_SAMPLE_ASSETS, SORN_TEST_SAMPLE_MODULE},
-                           limits);
-    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << "\n" << outcome.err;
-    EXPECT_EQ(outcome.exitCode, 7);
-    EXPECT_EQ(outcome.err, "sorn-host: the host failed: std::bad_alloc\n");
-    EXPECT_TRUE(fs::is_empty(folder.Path())) << "a report was left behind";
+    const TempFolder many;
+    WriteManyLibrary(many);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {SORN_TEST_SAMPLE_ASSETS, "sorn-host: the host failed: std::bad_alloc\n"},
+        {many.Path(), "sorn-host: asset library folder '" + many.Path() + "': std::bad_alloc\n"}};
+    for (const auto& [library, err] : cases) {
+        SCOPED_TRACE(library);
+        const TempFolder folder;
+        SornTest::ChildLimits limits;
+        limits.environment = {"LD_PRELOAD=" + SornTest::Beside(SORN_TEST_INTERPOSER_NAME),
+                              "SORN_TEST_THREADS_OUT_OF_MEMORY=1"};
+        const SornTest::ChildOutcome outcome = SornTest::RunChild(
+            {SORN_TEST_HOST, "--json", "-j", "4", "-o", folder.Path("report.json"), library, SORN_TEST_SAMPLE_MODULE},
+            limits);
+        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << "\n" << outcome.err;
+        EXPECT_EQ(outcome.exitCode, 7);
+        EXPECT_EQ(outcome.err, err);
+        EXPECT_TRUE(fs::is_empty(folder.Path())) << "a report was left behind";
+    }
 }
 
 // An unset variable in `sorn-host "$LIB" "$MOD"` is an empty argument: a

@@ -322,7 +322,7 @@ int Run(int argc, char** argv)
     openSettings.threads = line.jobs == 0 ? cores : static_cast<unsigned>(line.jobs);
     norvane::platform::assets::Library::OpenStats openStats;
     if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error, &openStats))
-        return Fail(kLibraryError, error);
+        return Fail(openStats.outOfMemory ? kHostError : kLibraryError, error);
     if (openStats.threadsNotStarted > 0)
         ThreadsShort(openStats.threadsNotStarted, openSettings.threads, "reading");
     const double readMilliseconds =
