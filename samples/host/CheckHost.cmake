@@ -18,8 +18,13 @@
 #   INPUT_FILE      the host's standard input (default: none)
 #   REPORT_CHECK    a command that checks the report the host wrote (check-report.py
 #                   with its arguments); it runs when the host ended with STATUS
+#   HOST_TIMEOUT    seconds a host run may take before it is killed and the test
+#                   fails (default 600): a hang detector, not a speed bound
 if("${STATUS}" STREQUAL "")
   set(STATUS 0)
+endif()
+if("${HOST_TIMEOUT}" STREQUAL "")
+  set(HOST_TIMEOUT 600)
 endif()
 set(output OUTPUT_VARIABLE out)
 if(NOT "${OUTPUT_FILE}" STREQUAL "")
@@ -33,7 +38,8 @@ set(input)
 if(NOT "${INPUT_FILE}" STREQUAL "")
   set(input INPUT_FILE ${INPUT_FILE})
 endif()
-execute_process(COMMAND ${HOST} ${ARGS} RESULT_VARIABLE status ${output} ERROR_VARIABLE err ${input})
+execute_process(COMMAND ${HOST} ${ARGS} RESULT_VARIABLE status ${output} ERROR_VARIABLE err ${input}
+  TIMEOUT ${HOST_TIMEOUT})
 unset(ENV{SORN_TEST_INIT_RECORD})
 # Output read under an emulator may end its lines with CR LF.
 string(REPLACE "\r\n" "\n" out "${out}")
@@ -116,7 +122,8 @@ if(NOT "${INIT_CALLS}" STREQUAL "")
 endif()
 
 if(NOT "${SAME_AS}" STREQUAL "")
-  execute_process(COMMAND ${HOST} ${SAME_AS} RESULT_VARIABLE other_status OUTPUT_VARIABLE other ERROR_VARIABLE ignored)
+  execute_process(COMMAND ${HOST} ${SAME_AS} RESULT_VARIABLE other_status OUTPUT_VARIABLE other ERROR_VARIABLE ignored
+    TIMEOUT ${HOST_TIMEOUT})
   string(REPLACE "\r\n" "\n" other "${other}")
   without_times("${out}" this_report)
   without_times("${other}" other_report)

@@ -6,7 +6,12 @@
 #   ARGS    its arguments (with --json)
 #   SHARDS  how many shards
 #   STATUS  the whole run's exit status
+#   HOST_TIMEOUT  seconds a host run may take before it is killed and the test
+#                 fails (default 600): a hang detector, not a speed bound
 cmake_policy(VERSION 3.21)
+if("${HOST_TIMEOUT}" STREQUAL "")
+  set(HOST_TIMEOUT 600)
+endif()
 set(failures "")
 
 # The records of a report, one a line without their times, sorted; the summary apart.
@@ -30,7 +35,8 @@ function(records report result summary)
   set(${summary} "${closing}" PARENT_SCOPE)
 endfunction()
 
-execute_process(COMMAND ${HOST} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE whole ERROR_VARIABLE ignored)
+execute_process(COMMAND ${HOST} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE whole ERROR_VARIABLE ignored
+  TIMEOUT ${HOST_TIMEOUT})
 if(NOT status STREQUAL "${STATUS}")
   string(APPEND failures "the whole run exited ${status}, expected ${STATUS}\n")
 endif()
@@ -42,7 +48,7 @@ foreach(counter IN LISTS counters)
   set(sum_${counter} 0)
 endforeach()
 foreach(k RANGE 1 ${SHARDS})
-  execute_process(COMMAND ${HOST} ${ARGS} --shard ${k}/${SHARDS} RESULT_VARIABLE status OUTPUT_VARIABLE shard
+  execute_process(COMMAND ${HOST} ${ARGS} --shard ${k}/${SHARDS} TIMEOUT ${HOST_TIMEOUT} RESULT_VARIABLE status OUTPUT_VARIABLE shard
     ERROR_VARIABLE err)
   records("${shard}" shard_records shard_summary)
   string(JSON problems GET "${shard_summary}" problems)

@@ -149,7 +149,9 @@ struct Worker {
 // several threads, each frees the assets it translated and, at its end, its
 // worker, so that tearing down does not wait on one thread either. A thread
 // that cannot start (a thread limit) leaves its runs to those that did, or,
-// when none did, to this thread. Answers how many threads did not start.
+// when none did, to this thread. An exception on a translating thread (out
+// of memory) stops the others and is thrown here once all have ended.
+// Answers how many threads did not start.
 std::size_t TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& workers,
                          const std::function<bool(const Batch&)>& print)
 {
@@ -169,33 +171,44 @@ std::size_t TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& w
     // Threads run at most this many runs ahead of the report, so text waiting
     // to be printed stays small however large the library.
     const std::size_t window = workers.size() * 4;
-    std::mutex mutex;                    // guards batches, printed and stop
+    std::mutex mutex;                    // guards batches, printed, stop and failure
     std::condition_variable ready;       // a run came in
     std::condition_variable room;        // the report moved on, or stopped
     std::vector<std::unique_ptr<Batch>> batches(runs);
     std::size_t printed = 0;             // runs before this one were handed to print
     bool stop = false;
+    std::exception_ptr failure;          // what ended a translating thread early
     std::atomic<std::size_t> next{0};    // the next run to claim
     std::vector<std::thread> threads;
     threads.reserve(workers.size());
     try {
         for (auto& worker : workers) {
             threads.emplace_back([&, &checker = worker] {
-                for (std::size_t run = next++; run < runs; run = next++) {
-                    {
-                        std::unique_lock<std::mutex> lock(mutex);
-                        room.wait(lock, [&] { return stop || run < printed + window; });
-                        if (stop)
-                            break;
+                try {
+                    for (std::size_t run = next++; run < runs; run = next++) {
+                        {
+                            std::unique_lock<std::mutex> lock(mutex);
+                            room.wait(lock, [&] { return stop || run < printed + window; });
+                            if (stop)
+                                break;
+                        }
+                        auto batch = std::make_unique<Batch>();
+                        for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun);
+                             ++index) {
+                            checker->Check(*assets[index], *batch);
+                            assets[index].reset(); // each element is this thread's alone
+                        }
+                        std::lock_guard<std::mutex> lock(mutex);
+                        batches[run] = std::move(batch);
+                        ready.notify_all();
                     }
-                    auto batch = std::make_unique<Batch>();
-                    for (std::size_t index = run * kRun; index < std::min(assets.size(), (run + 1) * kRun); ++index) {
-                        checker->Check(*assets[index], *batch);
-                        assets[index].reset(); // each element is this thread's alone
-                    }
+                } catch (const std::exception&) { // not a thread's forced unwinding, which must go on
                     std::lock_guard<std::mutex> lock(mutex);
-                    batches[run] = std::move(batch);
+                    if (!failure)
+                        failure = std::current_exception();
+                    stop = true;
                     ready.notify_all();
+                    room.notify_all();
                 }
                 checker.reset();
             });
@@ -208,7 +221,9 @@ std::size_t TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& w
     }
     for (std::size_t run = 0; run < runs; ++run) {
         std::unique_lock<std::mutex> lock(mutex);
-        ready.wait(lock, [&] { return batches[run] != nullptr; });
+        ready.wait(lock, [&] { return batches[run] != nullptr || failure; });
+        if (failure)
+            break;
         const std::unique_ptr<Batch> batch = std::move(batches[run]);
         lock.unlock();
         const bool more = print(*batch);
@@ -221,6 +236,8 @@ std::size_t TranslateAll(Assets& assets, std::vector<std::unique_ptr<Worker>>& w
     }
     for (auto& thread : threads)
         thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return workers.size() - threads.size();
 }
 
@@ -305,7 +322,7 @@ int Run(int argc, char** argv)
     openSettings.threads = line.jobs == 0 ? cores : static_cast<unsigned>(line.jobs);
     norvane::platform::assets::Library::OpenStats openStats;
     if (!norvane::platform::assets::Library::Open(libraryFolder, openSettings, assets, problems, error, &openStats))
-        return Fail(kLibraryError, error);
+        return Fail(openStats.outOfMemory ? kHostError : kLibraryError, error);
     if (openStats.threadsNotStarted > 0)
         ThreadsShort(openStats.threadsNotStarted, openSettings.threads, "reading");
     const double readMilliseconds =

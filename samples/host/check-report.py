@@ -6,7 +6,9 @@
                                        those of the records (all are there
                                        unless --quiet)
   check-report.py sarif SCHEMA REPORT  the document valid against SCHEMA; each
-                                       result's ruleIndex names its ruleId
+                                       result's ruleIndex names its ruleId, and
+                                       a run holds a result per fault and per
+                                       failed translation its invocation counts
   check-report.py junit REPORT         well-formed XML whose suite counts are
                                        those of its test cases
 
@@ -67,6 +69,12 @@ def check_sarif(schema_file, report):
             index = result.get("ruleIndex")
             if index is not None and (index >= len(rules) or rules[index]["id"] != result["ruleId"]):
                 errors.append(f"result of {result['ruleId']} names rule {index}")
+        faults = sum(1 for result in run.get("results", []) if result["ruleId"] == "description-fault")
+        counted = {"problems": faults, "failed": len(run.get("results", [])) - faults}
+        for invocation in run.get("invocations", []):
+            for field, count in counted.items():
+                if invocation["properties"][field] != count:
+                    errors.append(f"the invocation counts {invocation['properties'][field]} {field}, the results {count}")
     return errors
 
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -704,6 +705,8 @@ bool OpenInto(const UTF8String& folderText, const OpenSettings& settings, Librar
             stats->threadsNotStarted = threadsShort;
         return true;
     } catch (const std::exception& exception) {
+        if (stats && dynamic_cast<const std::bad_alloc*>(&exception))
+            stats->outOfMemory = true;
         error = "asset library folder '" + folder + "': " + exception.what();
         return false;
     }

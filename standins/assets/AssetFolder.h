@@ -40,6 +40,8 @@ struct Problem {
 struct OpenStats {
     /// Reading threads that could not start (a thread limit); the others did their share.
     unsigned threadsNotStarted = 0;
+    /// Whether OpenInto failed because memory ran out: the reader's failure, not the library's.
+    bool outOfMemory = false;
 };
 
 /// Receives what OpenInto reads, on the calling thread, once all is read: the
@@ -111,7 +113,7 @@ inline bool Open(const std::string& folder, std::vector<std::unique_ptr<Asset>>&
 /// folder cannot be opened. Subfolders are opened relative to the folder
 /// that listed them, never through a link; a folder met again (a loop) is a
 /// fault, and so is one nested deeper than 255 levels. stats, when given, is
-/// set on success.
+/// set on success, and says on failure whether memory ran out.
 inline bool Open(const std::string& folder, const OpenSettings& settings,
                  std::vector<std::unique_ptr<Asset>>& assets, std::vector<Problem>& problems, std::string& error,
                  OpenStats* stats = nullptr)

@@ -3,6 +3,10 @@
 //   SORN_TEST_THREADS_ALLOWED=N  only N threads start; pthread_create then
 //                                fails with EAGAIN, as under a process or
 //                                cgroup thread limit
+//   SORN_TEST_THREADS_OUT_OF_MEMORY=1
+//                                every operator new on a thread started after
+//                                it is read throws std::bad_alloc, as when the
+//                                memory runs out while threads work
 //   SORN_TEST_SWAPPED=NAME       a listing calls the entry NAME a folder,
 //                                whatever it is, as when a folder is swapped
 //                                for a link between listing and opening
@@ -18,12 +22,28 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "tests/hostile/FaultInjection.h"
 
 namespace {
 
 std::atomic<long> gStarted{0};
+thread_local bool tOutOfMemory = false; // operator new throws on this thread
+
+// What a thread that is to run out of memory starts with.
+struct Start {
+    void* (*start)(void*);
+    void* argument;
+};
+
+void* StartOutOfMemory(void* started)
+{
+    const Start start = *static_cast<Start*>(started);
+    std::free(started);
+    tOutOfMemory = true;
+    return start.start(start.argument);
+}
 
 template <class Function>
 Function Next(const char* name)
@@ -51,8 +71,30 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
     if (const char* const allowed = std::getenv("SORN_TEST_THREADS_ALLOWED"))
         if (gStarted.fetch_add(1) >= std::atol(allowed))
             return EAGAIN;
+    if (std::getenv("SORN_TEST_THREADS_OUT_OF_MEMORY")) {
+        auto* const started = static_cast<Start*>(std::malloc(sizeof(Start)));
+        if (!started)
+            return EAGAIN;
+        *started = {start, argument};
+        const int failed = next(thread, attributes, StartOutOfMemory, started);
+        if (failed)
+            std::free(started);
+        return failed;
+    }
     return next(thread, attributes, start, argument);
 }
+
+} // extern "C"
+
+void* operator new(std::size_t size)
+{
+    void* const memory = tOutOfMemory ? nullptr : std::malloc(size ? size : 1);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+extern "C" {
 
 dirent* readdir(DIR* folder)
 {
