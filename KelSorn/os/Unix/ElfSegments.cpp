@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "KelSorn/os/Interrupted.h"
+#include "KelSorn/os/RegularFile.h"
 #else
 #include "KelSorn/os/Path.h"
 #endif
@@ -82,7 +83,7 @@ LibraryLook LookAtLibrary(const char* path) noexcept
     struct stat status {};
     LibraryLook look;
     const bool looked = Uninterrupted([&] { return stat(path, &status); }) == 0;
-    if (!looked && errno != ENOENT && errno != ENOTDIR)
+    if (!looked && RegularFile::LastFault() != FileFault::Missing)
         look.failed = {"stat", errno};
     look.isFile = looked && S_ISREG(status.st_mode);
     look.size = look.isFile ? static_cast<unsigned long long>(status.st_size) : 0;

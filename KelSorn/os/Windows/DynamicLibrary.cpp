@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "KelSorn/os/RegularFile.h"
 #include "KelSorn/os/Unicode.h"
 #include "KelSorn/os/Windows/WidePath.h"
 
@@ -48,8 +49,7 @@ bool MayBeRegularFile(const ScratchWide& path)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    const DWORD code = GetLastError();
-    return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_INVALID_NAME;
+    return RegularFile::LastFault() != FileFault::Missing;
 }
 
 } // namespace
