@@ -297,15 +297,12 @@ int Run(int argc, char** argv)
         return std::cout ? kOk : Fail(kWriteError, "cannot write to standard output");
     }
     // Only what is not there, or not a folder, is "no module folder"; any other failure says itself.
-    const auto failed = [&failure] {
-        return failure && failure != std::errc::no_such_file_or_directory && failure != std::errc::not_a_directory;
-    };
-    if (failed())
+    if (Kel::Native::CallFailed(failure))
         return Fail(kModuleError, "module folder '" + moduleFolderGiven + "' cannot be resolved: " + failure.message());
     const bool isFolder = !failure && Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) {
         return fs::is_directory(moduleFolderPath, e);
     });
-    if (failed())
+    if (Kel::Native::CallFailed(failure))
         return Fail(kModuleError,
                     "module folder '" + moduleFolderGiven + "' cannot be looked at: " + failure.message());
     if (!isFolder)

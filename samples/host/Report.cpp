@@ -309,7 +309,7 @@ void Report::DocumentReason(const std::string& document, AssetRecord& record)
     const std::filesystem::path path = std::filesystem::u8path(file.string());
     for (int attempt = 0; attempt < 2 && (attempt == 0 || error); ++attempt)
         status = Kel::Native::UninterruptedFs(error, [&](std::error_code& e) { return std::filesystem::status(path, e); });
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    if (Kel::Native::CallFailed(error))
         return Fail(record, "bindings-unreadable", named + " cannot be looked at: " + error.message());
     if (!std::filesystem::exists(status))
         return Fail(record, "bindings-missing", named + " cannot be read: there is no such file");

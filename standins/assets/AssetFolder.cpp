@@ -656,7 +656,7 @@ std::string RootOf(const std::string& folder, std::string& error)
     const bool isFolder = fault == FileFault::None && Kel::Native::UninterruptedFs(failure, [&](std::error_code& e) {
         return fs::is_directory(fs::u8path(root), e);
     });
-    if (failure && failure != std::errc::no_such_file_or_directory && failure != std::errc::not_a_directory) {
+    if (Kel::Native::CallFailed(failure)) {
         error = "asset library folder '" + folder + "' cannot be looked at: " + failure.message();
         return std::string();
     }

@@ -1,6 +1,7 @@
-// std::filesystem calls made again when a signal interrupted them, for the
-// stand-ins and the sample host; the OS parts' own calls go through
-// Kel::Native::Uninterrupted (KelSorn/os/Interrupted.h), which says why.
+// std::filesystem calls made again when a signal interrupted them, and what
+// their failures say, for the stand-ins and the sample host; the OS parts'
+// own calls go through Kel::Native::Uninterrupted (KelSorn/os/Interrupted.h),
+// which says why.
 #pragma once
 #include <system_error>
 
@@ -18,6 +19,13 @@ auto UninterruptedFs(std::error_code& failure, Call call) -> decltype(call(failu
         if (failure != std::errc::interrupted)
             return answer;
     }
+}
+
+/// Whether failure says that the call itself failed (an I/O error, no memory,
+/// no access), not that nothing is at the path or a step of it is no folder.
+inline bool CallFailed(const std::error_code& failure) noexcept
+{
+    return failure && failure != std::errc::no_such_file_or_directory && failure != std::errc::not_a_directory;
 }
 
 } // namespace Native
