@@ -203,8 +203,6 @@ bool Filtered()
 /// one of its benchmarks ran.
 bool Judged(const Row& row, const CollectingReporter& results)
 {
-    if (row.goal == Goal::kNone)
-        return false;
     if (!Filtered())
         return true;
     for (const Quantity& quantity : row.quantities) {
